@@ -1,0 +1,72 @@
+// 8250/16450 UART model, mapped on the port bus at a COM base address and
+// wired to a LineBackend and an IRQ line of the PIC.
+//
+// Register semantics follow the chip: DLAB (LCR bit 7) switches offsets 0/1
+// to the divisor latch; IER enables the four causes; IIR reports the highest
+// pending cause (line status > received data > THRE > modem status) with
+// bit 0 clear, and reading IIR while it reports THRE clears that cause, as
+// does writing THR; reading RBR clears data ready; reading LSR clears its
+// error bits (overrun, parity, framing, break); reading MSR clears the delta
+// bits; MCR bit 3 (OUT2) gates the IRQ line; MCR bit 4 is loopback; offset 7
+// is the scratch register.
+//
+// Timing: a byte takes (1 start + data + parity + stop bits) bit times at
+// 115200 / divisor bits per second, divided by the machine's line speed-up.
+// THRE returns one byte time after THR is written; received bytes enter RBR
+// one byte time apart. Bytes that became due while no window was made are
+// delivered one by one at the next window, each with its own interrupt; a
+// byte arriving while RBR is still unread overruns it (LSR bit 1), as on the
+// chip.
+#pragma once
+#include <cstdint>
+#include <memory>
+
+#include "platform/line.h"
+#include "platform/ports.h"
+
+namespace pc {
+
+inline constexpr uint16_t kComBase[4] = {0x3F8, 0x2F8, 0x3E8, 0x2E8};
+inline constexpr int kComIrq[4] = {4, 3, 4, 3};
+
+namespace uart {
+inline constexpr uint16_t kRbrThr = 0, kIer = 1, kIir = 2, kLcr = 3, kMcr = 4, kLsr = 5, kMsr = 6,
+                          kScratch = 7;
+}  // namespace uart
+
+class Uart;
+
+// The UART installed for COM n (1..4), or nullptr when that port is "none".
+Uart* ComUart(int port);
+
+class Uart : public PortDevice {
+ public:
+  Uart(uint16_t base, int irq, std::unique_ptr<LineBackend> backend);
+  ~Uart() override;
+
+  uint8_t In(uint16_t offset) override;
+  void Out(uint16_t offset, uint8_t value) override;
+
+  uint16_t Base() const { return base_; }
+  int Irq() const { return irq_; }
+  LineBackend* Backend() const { return backend_.get(); }
+  uint16_t Divisor() const;
+  uint8_t Lcr() const;
+  uint8_t Mcr() const;
+
+  // Called by the machine at windows and waits: move bytes that are due,
+  // refresh modem status, update the IRQ line. now_us is MonotonicMicros().
+  void Advance(uint64_t now_us);
+  // Earliest time at which Advance has something to do (0 = nothing timed).
+  uint64_t NextEvent() const;
+
+  struct Impl;
+
+ private:
+  uint16_t base_;
+  int irq_;
+  std::unique_ptr<LineBackend> backend_;
+  std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace pc
