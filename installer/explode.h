@@ -17,8 +17,8 @@
 //   (63) is followed by 8 more bits of length.
 // - The stream has no end code: output stops at the uncompressed size.
 //
-// Codes are found through a lookup table on the next bits instead of a
-// walk bit by bit; a code the table cannot hold is found by the walk.
+// Codes are found through a two-level lookup table on the next bits instead
+// of a walk bit by bit; the table gives the code the walk would find first.
 #pragma once
 #include "installer/member_io.h"
 

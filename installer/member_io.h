@@ -93,10 +93,24 @@ class MemberIo {
     ++total_;
     if (++count_ == kWindowSize) FlushFull();
   }
+  // Writes count bytes at once.
+  void WriteBytes(const uint8_t* data, size_t count);
   // Writes length bytes taken from distance bytes back in the output
   // (1..kWindowSize); positions before the start of the member give 0.
   // Overlapping copies repeat bytes, as a byte-by-byte copy does.
-  void CopyBack(uint32_t distance, uint32_t length);
+  void CopyBack(uint32_t distance, uint32_t length) {
+    // Most copies are short and wrap nothing: a forward byte loop, which
+    // repeats overlapping bytes as it should.
+    if (distance <= total_ && distance <= count_ && count_ + length < kWindowSize) {
+      uint8_t* to = buffer_ + count_;
+      const uint8_t* from = to - distance;
+      for (uint32_t i = 0; i < length; ++i) to[i] = from[i];
+      count_ = static_cast<uint16_t>(count_ + length);
+      total_ += length;
+      return;
+    }
+    CopyBackSlow(distance, length);
+  }
   // Stored members: every remaining input byte to the output.
   void CopyRest();
   // Hands on what is left in the output buffer.
@@ -111,6 +125,7 @@ class MemberIo {
   uint32_t crc() const { return ~crc_; }
 
  private:
+  void CopyBackSlow(uint32_t distance, uint32_t length);
   bool LoadBlock();
   void Refill();
   uint32_t TakeRest();

@@ -17,7 +17,7 @@ constexpr uint16_t kLeafMark = 0x8000;
 struct Tables {
   uint16_t prefix[kTableSize];
   uint8_t suffix[kTableSize];
-  uint8_t stack[kTableSize];  // one string, last byte first
+  uint8_t stack[kTableSize];  // one string, built from its last byte backwards
   uint16_t next_free = kFirstString;
 
   Tables() {
@@ -74,20 +74,20 @@ DecodeStatus Unshrink(MemberIo& io) {
     if (io.ended()) return DecodeStatus::kDone;
 
     const uint16_t incoming = code;
-    unsigned depth = 0;
+    unsigned start = kTableSize;  // the string is stack[start..kTableSize-1]
     if (t->prefix[code] == kFree) {
       // Not yet defined: the string being made, previous string + its first byte.
-      t->stack[depth++] = final_byte;
+      t->stack[--start] = final_byte;
       code = previous;
     }
     while (code >= kFirstString) {
-      if (t->prefix[code] == kFree || depth == kTableSize - 1) return DecodeStatus::kBadChain;
-      t->stack[depth++] = t->suffix[code];
+      if (t->prefix[code] == kFree || start == 1) return DecodeStatus::kBadChain;
+      t->stack[--start] = t->suffix[code];
       code = t->prefix[code];
     }
     final_byte = t->suffix[code];
-    t->stack[depth++] = final_byte;
-    while (depth > 0) io.WriteByte(t->stack[--depth]);
+    t->stack[--start] = final_byte;
+    io.WriteBytes(t->stack + start, kTableSize - start);
 
     if (t->next_free < kTableSize) {
       t->prefix[t->next_free] = previous;
