@@ -52,6 +52,7 @@ struct Uart::Impl final : detail::Device {
   uint64_t rbr_loaded_ps = 0;  // host time the byte in RBR arrived
   bool rbr_offered = false;    // its interrupt was taken and the handler left it
   uint32_t loads = 0, loads_before_handler = 0;
+  int in_handler = 0;  // this UART's IRQ handler is running
 
   // Transmitter.
   bool tx_busy = false;
@@ -224,6 +225,9 @@ struct Uart::Impl final : detail::Device {
   }
 
   void RxAdvance(uint64_t now_ps) {
+    // The handler takes no time on the line's clock: the next byte comes
+    // with an interrupt of its own once this one has returned.
+    if (in_handler > 0) return;
     for (;;) {
       if (rx_next_ps > now_ps) return;
       if (!HaveByte(now_ps)) return;
@@ -247,7 +251,7 @@ struct Uart::Impl final : detail::Device {
   void ComputeNext() {
     uint64_t t_ps = UINT64_MAX;
     if (tx_busy) t_ps = tx_done_ps;
-    if (stage_count > 0 || (!rx_idle && !Loopback())) {
+    if (in_handler == 0 && (stage_count > 0 || (!rx_idle && !Loopback()))) {
       uint64_t rx = UINT64_MAX;
       if (!(lsr & kLsrDataReady)) {
         rx = rx_next_ps;
@@ -305,12 +309,14 @@ struct Uart::Impl final : detail::Device {
     Settle();
   }
 
-  void BeforeHandler() override { loads_before_handler = loads; }
+  void BeforeHandler() override {
+    loads_before_handler = loads;
+    ++in_handler;
+  }
   void AfterHandler() override {
-    if ((lsr & kLsrDataReady) && loads == loads_before_handler && !rbr_offered) {
-      rbr_offered = true;
-      ComputeNext();
-    }
+    --in_handler;
+    if ((lsr & kLsrDataReady) && loads == loads_before_handler) rbr_offered = true;
+    ComputeNext();
   }
   int Irq() const override { return u.irq_; }
 };
