@@ -2,10 +2,11 @@
 // front end by hand and in the end-to-end tests. It draws code page 437
 // line and block characters in the 16 colours, shows every key as its BIOS
 // scan code and character, and the mouse state.
-//   frontend-probe            interactive; "q" ends it
+//   frontend-probe            interactive; "q" ends it, "s" runs a child program
 //   frontend-probe --print    writes a line into video memory and ends at once
 //   frontend-probe --message  as interactive, and reports a message for after the end
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -72,6 +73,12 @@ int Body() {
       Put(0, 5 + (history + 1) % 16, std::string(12, ' '), 0x07);
       pc::bios::SetCursorPos(0, static_cast<uint8_t>(5 + history % 16));
       if ((word & 0xFF) == 'q') return 0;
+      if ((word & 0xFF) == 's') {  // a child program on the terminal
+        pc::CurrentFrontEnd()->Suspend();
+        const int status = std::system("echo 'Child program runs; Enter ends it.'; read line");
+        pc::CurrentFrontEnd()->Resume();
+        Put(40, 23, "child status " + std::to_string(status), 0x07);
+      }
       continue;
     }
     uint8_t buttons = 0;

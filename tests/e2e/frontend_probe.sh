@@ -50,6 +50,15 @@ e2e_wait "MOUSE 3,25 buttons 2"
 tmuxc send-keys -t e2e -H 1b 5b 3c 32 3b 33 3b 32 35 6d
 e2e_wait "MOUSE 3,25 buttons 0"
 
+# A child program gets the terminal in its normal state, and gives it back.
+count=$((count + 1)); e2e_keys s
+e2e_wait "Child program runs; Enter ends it."
+e2e_screen | grep -qF "Front end probe" && e2e_fail "the screen was not handed to the child"
+e2e_keys "typed into the child" Enter
+e2e_wait "child status 0"
+e2e_screen | grep -qF "typed into the child" && e2e_fail "the probe's screen was not redrawn"
+count=$((count + 1)); e2e_keys M-x; e2e_wait "#$count KEY 2D:00" 5
+
 tmuxc resize-window -t e2e -x 60 -y 20
 e2e_wait "Please enlarge the terminal to at least 80 x 25."
 tmuxc resize-window -t e2e -x 80 -y 25
@@ -66,4 +75,21 @@ e2e_screen | grep -qF "Cannot open serial port." && e2e_fail "the message broke 
 e2e_keys q
 [ "$(e2e_wait_exit)" = 0 ] || e2e_fail "--message did not end with 0"
 e2e_wait "Cannot open serial port."
+# 4. A signal ends the program through the exit chain; the terminal comes back sane.
+restart bash -c "$BIN/frontend-probe; stty -a | grep -q ' icanon' && echo TERMINAL SANE"
+e2e_wait "Front end probe"
+# The probe is a descendant of the pane's shell.
+descendant() {  # descendant <pid> <name>
+  local child
+  for child in $(pgrep -P "$1"); do
+    if [ "$(cat /proc/"$child"/comm 2>/dev/null)" = "$2" ]; then echo "$child"; return 0; fi
+    descendant "$child" "$2" && return 0
+  done
+  return 1
+}
+probe=$(descendant "$(tmuxc list-panes -t e2e -F '#{pane_pid}')" frontend-probe) ||
+  e2e_fail "cannot find the probe's process"
+kill -TERM "$probe"
+e2e_wait "TERMINAL SANE"
+e2e_screen | grep -qF "Front end probe" && e2e_fail "the screen was not handed back after SIGTERM"
 echo "PASS frontend_probe"
