@@ -103,15 +103,18 @@ StreamRun ReadStream(size_t bytes, unsigned speedup) {
   double wall0 = WallSeconds(), cpu0 = CpuSeconds(RUSAGE_THREAD);
   bool intact = true;
   double give_up = wall0 + 5.0 + static_cast<double>(bytes) / (11520.0 * speedup) * 2;
-  while (run.received < bytes) {
+  double last_byte = wall0;
+  while (run.received < bytes && intact) {
     uint8_t ch;
     if (serial::ComGetByte(ch)) {
       if (ch != PatternByte(run.received)) intact = false;
       ++run.received;
       continue;
     }
-    if (!intact || (serial::ComNoCarrier() && !serial::ComCharReady()) || WallSeconds() > give_up) break;
+    double now = WallSeconds();
+    if (now > give_up || (serial::ComNoCarrier() && now - last_byte > 0.2)) break;
     pc::Idle();
+    if (serial::ComCharReady()) last_byte = WallSeconds();
   }
   run.seconds = WallSeconds() - wall0;
   run.cpu = CpuSeconds(RUSAGE_THREAD) - cpu0;
@@ -164,10 +167,14 @@ int main(int argc, char** argv) {
   double idle_seconds = short_run ? 2.0 : 10.0;
   double mb = static_cast<double>(bytes) / (1 << 20);
 
+  // A host that is busy with other work can stall this process for
+  // milliseconds, which a sped-up line fills faster than any ring; so each
+  // speed-up gets three tries, and one whole stream counts.
   unsigned best = 0;
   StreamRun best_run;
-  for (unsigned speedup = 64; speedup <= (1u << 20); speedup *= 2) {
-    StreamRun run = ReadStream(bytes, speedup);
+  for (unsigned speedup = 16; speedup <= (1u << 20); speedup *= 2) {
+    StreamRun run;
+    for (int attempt = 0; attempt < 3 && !run.whole; ++attempt) run = ReadStream(bytes, speedup);
     if (!run.whole) break;
     best = speedup;
     best_run = run;

@@ -4,13 +4,11 @@
 
 #include <algorithm>
 #include <cctype>
-#include <new>
 
 #include "platform/bios.h"
 #include "platform/machine.h"
 #include "platform/memory.h"
 #include "platform/ports.h"
-#include "platform/runtime.h"
 #include "serial/com_state.h"
 
 namespace serial {
@@ -48,11 +46,7 @@ namespace {
 void ReleasePortAtExit() { ComRemove(false); }
 
 void AllocateRing(detail::Ring& ring, int size) {
-  try {
-    ring.buffer.assign(static_cast<size_t>(size), 0);
-  } catch (const std::bad_alloc&) {
-    pc::rt::HeapError();
-  }
+  ring.buffer.assign(static_cast<size_t>(size), 0);
   ring.read = ring.write = 0;
 }
 

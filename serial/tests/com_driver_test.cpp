@@ -108,8 +108,10 @@ TEST_F(ComDriver, SetLineProgramsDivisorAndLineControl) {
     }
     EXPECT_EQ(divisor_writes, c.divisor_writes) << name;
   }
-  EXPECT_EQ(Line().Format().parity, 'S');
-  EXPECT_EQ(Line().Format().bps, 19200u);
+  // The line itself was told (the last case: 9600 8N1).
+  EXPECT_EQ(Line().Format().bps, 9600u);
+  EXPECT_EQ(Line().Format().data_bits, 8);
+  EXPECT_EQ(Line().Format().parity, 'N');
 }
 
 TEST_F(ComDriver, XonXoffBytesAreFlowControlOnlyWhenEnabled) {
@@ -216,16 +218,23 @@ TEST_F(ComDriver, CarrierFollowsDcdUnlessIgnored) {
   EXPECT_TRUE(ComCarrier());
 }
 
-TEST_F(ComDriver, PutStringSendsEveryCharacterAsIs) {
+TEST_F(ComDriver, PutStringSendsEveryCharacterAsIsAndPurgeDropsWhatWaits) {
+  ComCtsFlow = true;
+  Line().SetLines({true, true, false, true});
   OpenCom1();
   ComPutString("~~~+++~~~ATH0\r");
   ComPutString("");
   ASSERT_TRUE(WaitSent(14));
-  EXPECT_EQ(Line().Sent(), "~~~+++~~~ATH0\r");
+  EXPECT_EQ(Line().TakeSent(), "~~~+++~~~ATH0\r");
+  Line().SetCts(false);
+  pc::HaltFor(2000);
   ComPutString("gone");
-  ComPurgeOutput();  // whatever the handler has not taken yet is dropped
+  ComPurgeOutput();
+  Line().SetCts(true);
+  ComPutString("kept");
+  ASSERT_TRUE(WaitSent(4));
   pc::HaltFor(20000);
-  EXPECT_LE(Line().Sent().size(), 14u + 1u);
+  EXPECT_EQ(Line().Sent(), "kept");
 }
 
 TEST_F(ComDriver, GetByteWait) {
