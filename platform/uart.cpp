@@ -58,6 +58,7 @@ struct Uart::Impl final : detail::Device {
   bool tx_busy = false;
   uint8_t tx_byte = 0;
   uint64_t tx_done_ps = 0;  // end of the byte on the line (also after it ended)
+  bool tx_sent_any = false;
 
   // Backend view.
   ModemLines lines;
@@ -177,8 +178,8 @@ struct Uart::Impl final : detail::Device {
     }
     // A write that answers the previous byte's end within one byte time
     // continues the line's rhythm; otherwise the line was idle.
-    uint64_t start = now_ps - tx_done_ps <= bt_ps ? tx_done_ps : now_ps;
-    if (now_ps < tx_done_ps) start = tx_done_ps;
+    uint64_t start = now_ps;
+    if (tx_sent_any && now_ps - tx_done_ps <= bt_ps) start = tx_done_ps;
     tx_busy = true;
     tx_byte = value;
     tx_done_ps = start + bt_ps;
@@ -186,6 +187,7 @@ struct Uart::Impl final : detail::Device {
 
   void CompleteTx() {
     tx_busy = false;
+    tx_sent_any = true;
     lsr |= kLsrThre | kLsrTemt;
     thre_int = true;
     if (Loopback()) {
