@@ -32,7 +32,9 @@ enum class DecodeStatus {
 
 class MemberIo {
  public:
-  static constexpr uint16_t kInputBlock = 512;
+  // Compressed data is read in blocks of this size. (512 bytes on the PC;
+  // the size changes nothing but the number of DOS calls.)
+  static constexpr uint16_t kInputBlock = 16384;
   static constexpr uint16_t kWindowSize = 8193;
 
   // Reads up to count bytes; returns the number read, 0 at the end, -1 on error.
@@ -95,6 +97,14 @@ class MemberIo {
   }
   // Writes count bytes at once.
   void WriteBytes(const uint8_t* data, size_t count);
+  // Room for n more bytes in the output buffer before it must be handed
+  // on: the place to write them, or nullptr. Commit(n) then takes them.
+  uint8_t* Reserve(uint32_t n) { return count_ + n <= kWindowSize ? buffer_ + count_ : nullptr; }
+  void Commit(uint32_t n) {
+    count_ = static_cast<uint16_t>(count_ + n);
+    total_ += n;
+    if (count_ == kWindowSize) FlushFull();
+  }
   // Writes length bytes taken from distance bytes back in the output
   // (1..kWindowSize); positions before the start of the member give 0.
   // Overlapping copies repeat bytes, as a byte-by-byte copy does.
