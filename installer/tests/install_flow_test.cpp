@@ -9,6 +9,7 @@
 #include "installer/tests/machine_fixture.h"
 #include "installer/zip_writer.h"
 #include "ui/screen.h"
+#include "ui/toolkit.h"
 
 namespace installer {
 namespace {
@@ -142,6 +143,19 @@ TEST_F(Install, MissingParentIsARuntimeError) {
       },
       ::testing::ExitedWithCode(3), "");
   EXPECT_FALSE(std::filesystem::exists(C() / "NEW"));
+}
+
+// An output file that cannot be created stops the installation (the
+// program then ends with exit code 1); its two lines go to the host
+// terminal, to be read after the screen is gone.
+TEST_F(Install, OutputThatCannotBeCreatedStopsWithItsLines) {
+  std::filesystem::create_directories(C() / "TOLVAN" / "TOLVAN.EXE");
+  ui::ToolkitStartup();
+  EXPECT_FALSE(InstallFiles({true, "B", "C:\\TOLVAN"}));
+  EXPECT_EQ(screen_.host_output(),
+            " DOS error [access denied] on file [TOLVAN.EXE] \r\n"
+            "Can't create output: TOLVAN.EXE\r\n")
+      << screen_.Dump();
 }
 
 TEST(InstallNames, ArchiveNameIsOnTheSourceDrive) {
