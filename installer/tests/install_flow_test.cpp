@@ -158,6 +158,35 @@ TEST_F(Install, OutputThatCannotBeCreatedStopsWithItsLines) {
       << screen_.Dump();
 }
 
+// An installed package: the programs carry their DOS names (QS.EXE) in the
+// installed folder, and the table of known programs points at a folder
+// without them. The viewer is still found, in the current directory, and
+// gets its file as a DOS name.
+class InstalledPackage : public Install {
+ protected:
+  void Configure(pc::MachineConfig& config) override {
+    Install::Configure(config);
+    std::filesystem::create_directories(disk_ / "nowhere");
+    config.program_dir = disk_ / "nowhere";
+    config.programs = pc::dos::DefaultPrograms(config.program_dir);
+  }
+};
+
+TEST_F(InstalledPackage, ViewerFoundUnderItsDosName) {
+  std::filesystem::create_directories(C() / "TOLVAN");
+  std::filesystem::copy_file(disk_ / "viewer.sh", C() / "TOLVAN" / "QS.EXE");
+  ASSERT_EQ(pc::dos::ChDir("C:\\TOLVAN"), 0);
+  EXPECT_EQ(pc::dos::Exec("QS.exe", "Tolvanix.doc"), 0);
+  EXPECT_EQ(ViewerArguments(), "Tolvanix.doc");
+  pc::dos::Command help;
+  help.text = "QS.EXE mainmenu.hlp";
+  EXPECT_EQ(pc::dos::RunCommand(help), 0);
+  EXPECT_EQ(ViewerArguments(), "mainmenu.hlp");
+  help.text = "QSCROLL.EXE SCRBUFF.SCR";
+  EXPECT_EQ(pc::dos::RunCommand(help), 0);
+  EXPECT_EQ(ViewerArguments(), "SCRBUFF.SCR");
+}
+
 TEST(InstallNames, ArchiveNameIsOnTheSourceDrive) {
   EXPECT_EQ(ArchiveName("B"), "B:TOLVAN.XXX");
 }
