@@ -1,0 +1,73 @@
+// Reading and writing "setup.sls" with the runtime's checked record files.
+#include "config/setup_file.h"
+
+#include "platform/runtime.h"
+
+namespace tolvan {
+namespace {
+
+SetupState g_state;
+
+void ReadRecordZero(SetupRecord& copy) {
+  pc::rt::RecordFile f;
+  f.Assign(kSetupFileName);
+  pc::rt::Check(f.Reset(kSetupRecordSize));
+  pc::rt::Check(f.Seek(0));
+  pc::rt::Check(f.Read(&copy));
+  pc::rt::Check(f.Close());
+}
+
+}  // namespace
+
+SetupState& Setup() { return g_state; }
+void ResetSetupState() { g_state = SetupState{}; }
+
+void LoadSetup() {
+  if (!pc::rt::FileExists(kSetupFileName)) return;
+  ReadRecordZero(g_state.main);
+  g_state.first_run = false;
+}
+
+void WriteDefaultSetup() {
+  g_state.main = DefaultSetup();
+  RecreateSetup(g_state.main);
+}
+
+void ReloadSetup() {
+  ReadRecordZero(g_state.main);
+  g_state.first_run = false;
+}
+
+bool ReadSetupCopy(SetupRecord& copy) {
+  if (pc::rt::FileExists(kSetupFileName)) {
+    ReadRecordZero(copy);
+    return true;
+  }
+  pc::rt::RecordFile f;
+  f.Assign(kSetupFileName);
+  pc::rt::Check(f.Rewrite(kSetupRecordSize));
+  pc::rt::Check(f.Close());
+  return false;
+}
+
+void ReadSetupRecord(SetupRecord& copy) { ReadRecordZero(copy); }
+
+void WriteSetupCopy(const SetupRecord& copy) {
+  pc::rt::RecordFile f;
+  f.Assign(kSetupFileName);
+  pc::rt::Check(f.Reset(kSetupRecordSize));
+  pc::rt::Check(f.Seek(0));
+  pc::rt::Check(f.Write(&copy));
+  pc::rt::Check(f.Close());
+}
+
+void RecreateSetup(const SetupRecord& copy) {
+  pc::rt::RecordFile f;
+  f.Assign(kSetupFileName);
+  pc::rt::Check(f.Rewrite(kSetupRecordSize));
+  pc::rt::Check(f.Seek(0));
+  pc::rt::Check(f.Write(&copy));
+  pc::rt::Check(f.Close());
+}
+
+}  // namespace tolvan
