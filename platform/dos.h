@@ -68,11 +68,10 @@ inline constexpr uint16_t kErrInvalidFunction = 1, kErrFileNotFound = 2, kErrPat
 inline constexpr int kMaxHandles = 20;
 
 // ---- Machine start-up ----
-// Boot and ResetMachine call StartDos after the BIOS is set up: it discards
-// all previous state (closing every handle, printer and search), takes the
-// drive map, printers and program table from config and the current drive
-// and directory from the host's current folder. StopDos closes everything
-// (the exit chain's last step).
+// Boot and ResetMachine run StartDos (a machine reset hook): it discards
+// all previous state (closing every handle), takes the drive map and the
+// program table from config and the current drive and directory from the
+// host's current folder. StopDos closes every handle.
 void StartDos(const MachineConfig& config);
 void StopDos();
 
@@ -97,10 +96,11 @@ uint16_t GetAttributes(std::string_view path, uint8_t& attr);             // 43h
 uint16_t GetFileTime(Handle handle, uint16_t& date, uint16_t& time);      // 5700h
 uint16_t SetFileTime(Handle handle, uint16_t date, uint16_t time);        // 5701h
 // Character devices ("CON", "NUL", "PRN", "LPT1".."LPT3", in any folder and
-// with any extension, "LPT1:" too) open like files. Printers follow
-// MachineConfig::lpt: "file:PATH" appends to PATH, "pipe:COMMAND" feeds the
-// standard input of COMMAND (one process per open, waited for at close);
-// a printer configured "none" fails the open with 21 (device not ready).
+// with any extension, "LPT1:" too) open like files. Printers print through
+// platform/printer.h (MachineConfig::lpt); closing the last handle opened
+// on one ends its print job (a "pipe:COMMAND" gets end of input and is
+// waited for). A printer configured "none" fails the open with 21 (device
+// not ready); a printer whose host side failed gives 29 on write.
 bool IsDevice(Handle handle);
 
 struct FindData {

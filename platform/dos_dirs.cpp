@@ -11,6 +11,7 @@
 #include "platform/codepage.h"
 #include "platform/cpu.h"
 #include "platform/dos_state.h"
+#include "platform/machine.h"
 
 namespace pc::dos {
 namespace fs = std::filesystem;
@@ -22,6 +23,11 @@ State& S() {
   return state;
 }
 }  // namespace detail
+
+namespace {
+void StartDosForMachine() { StartDos(Config()); }
+const bool g_hooked = (AtMachineReset(StartDosForMachine), true);
+}  // namespace
 
 namespace {
 
@@ -94,7 +100,6 @@ void StartDos(const MachineConfig& config) {
       s.drives[d].real_root.pop_back();
     }
   }
-  for (int k = 0; k < 3; ++k) s.lpt[k] = config.lpt[k];
   s.programs = config.programs;
   for (auto& entry : s.programs) entry.first = cp437::Upper(entry.first);
   s.program_dir = config.program_dir;
@@ -143,10 +148,16 @@ uint16_t MkDir(std::string_view path) {
   return 0;
 }
 
+// A folder whose last component is a link out of the drive is not there.
+uint16_t ResolveFolder(std::string_view path, Path& p) {
+  const uint16_t err = Resolve(path, Leaf::kName, kErrPathNotFound, p);
+  return err == kErrAccessDenied ? kErrPathNotFound : err;
+}
+
 uint16_t RmDir(std::string_view path) {
   InterruptWindow();
   Path p;
-  if (uint16_t err = Resolve(path, Leaf::kName, kErrPathNotFound, p)) return err;
+  if (uint16_t err = ResolveFolder(path, p)) return err;
   if (p.device != Device::kFile) return kErrPathNotFound;
   if (!p.leaf.empty() && !p.leaf_exists) return kErrPathNotFound;
   const std::vector<std::string> target = p.Components();
@@ -164,7 +175,7 @@ uint16_t RmDir(std::string_view path) {
 uint16_t ChDir(std::string_view path) {
   InterruptWindow();
   Path p;
-  if (uint16_t err = Resolve(path, Leaf::kName, kErrPathNotFound, p)) return err;
+  if (uint16_t err = ResolveFolder(path, p)) return err;
   if (p.device != Device::kFile || (!p.leaf.empty() && !p.leaf_exists)) return kErrPathNotFound;
   struct stat st;
   if (stat(p.Host().c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return kErrPathNotFound;

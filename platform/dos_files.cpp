@@ -1,11 +1,8 @@
 // DOS handles: the handle table, files, the character devices (CON, NUL,
-// AUX, PRN/LPTn) with their printer outputs, and the name-based services
-// (delete, rename, attributes) and file times.
+// AUX, PRN/LPTn, printing through platform/printer), and the name-based
+// services (delete, rename, attributes) and file times.
 #include <fcntl.h>
-#include <signal.h>
-#include <sys/socket.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -16,6 +13,7 @@
 #include "platform/dos_state.h"
 #include "platform/keyboard.h"
 #include "platform/machine.h"
+#include "platform/printer.h"
 
 namespace pc::dos {
 namespace fs = std::filesystem;
@@ -44,9 +42,7 @@ bool ExecutableName(std::string_view leaf) {
 }
 
 uint16_t OpenDevice(const Path& p, uint8_t mode, Handle& handle) {
-  if (p.device == Device::kPrinter && S().lpt[p.lpt].kind == PrinterConfig::Kind::kNone) {
-    return kErrNotReady;
-  }
+  if (p.device == Device::kPrinter && !printer::Present(p.lpt)) return kErrNotReady;
   const int h = FreeHandle();
   if (h < 0) return kErrTooManyFiles;
   OpenFile& f = S().handles[h];
@@ -55,6 +51,7 @@ uint16_t OpenDevice(const Path& p, uint8_t mode, Handle& handle) {
   f.device = p.device;
   f.mode = mode;
   f.lpt = p.lpt;
+  f.job = true;
   handle = static_cast<Handle>(h);
   return 0;
 }
@@ -84,55 +81,21 @@ uint16_t OpenHost(const fs::path& host, int flags, mode_t perm, uint8_t mode, Ha
 
 // ---- Printers ----
 
-uint16_t OpenPrinterSink(OpenFile& f) {
-  const PrinterConfig& cfg = S().lpt[f.lpt];
-  if (cfg.kind == PrinterConfig::Kind::kFile) {
-    f.sink = open(cfg.target.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0666);
-    return f.sink < 0 ? kErrNotReady : 0;
-  }
-  if (cfg.kind != PrinterConfig::Kind::kPipe) return kErrNotReady;
-  // A socket rather than a pipe, so that a command that ended early gives a
-  // write error (MSG_NOSIGNAL) instead of SIGPIPE.
-  int sv[2];
-  if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, sv) != 0) return kErrNotReady;
-  const pid_t pid = fork();
-  if (pid < 0) {
-    close(sv[0]);
-    close(sv[1]);
-    return kErrNotReady;
-  }
-  if (pid == 0) {
-    // The printer command must not draw on the program's screen.
-    const int null = open("/dev/null", O_WRONLY);
-    dup2(sv[1], 0);
-    if (null >= 0) {
-      dup2(null, 1);
-      dup2(null, 2);
-    }
-    signal(SIGPIPE, SIG_DFL);
-    signal(SIGINT, SIG_DFL);
-    execl("/bin/sh", "sh", "-c", cfg.target.c_str(), static_cast<char*>(nullptr));
-    _exit(127);
-  }
-  close(sv[1]);
-  shutdown(sv[0], SHUT_RD);
-  f.sink = sv[0];
-  f.sink_pid = pid;
+uint16_t WritePrinter(const OpenFile& f, const uint8_t* data, uint16_t count, uint16_t& done) {
+  if (!printer::Present(f.lpt)) return kErrNotReady;
+  if (!printer::Write(f.lpt, data, count) || !printer::Flush(f.lpt)) return kErrWriteFault;
+  done = count;
   return 0;
 }
 
-uint16_t WritePrinter(OpenFile& f, const uint8_t* data, uint16_t count, uint16_t& done) {
-  if (f.sink < 0) {
-    if (uint16_t err = OpenPrinterSink(f)) return err;
+// A printer opened by name prints one job: closing the last such handle
+// ends it (a pipe:COMMAND then gets end of input and is waited for).
+void EndPrintJob(const OpenFile& closed) {
+  if (closed.device != Device::kPrinter || !closed.job) return;
+  for (const auto& f : S().handles) {
+    if (f.used && &f != &closed && f.device == Device::kPrinter && f.job && f.lpt == closed.lpt) return;
   }
-  while (done < count) {
-    const ssize_t n = f.sink_pid >= 0 ? send(f.sink, data + done, count - done, MSG_NOSIGNAL)
-                                      : write(f.sink, data + done, count - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return kErrWriteFault;
-    done = static_cast<uint16_t>(done + n);
-  }
-  return 0;
+  printer::Close(closed.lpt);
 }
 
 // ---- Console ----
@@ -196,22 +159,9 @@ void ConsoleWrite(std::string_view text) {
   }
 }
 
-void ClosePrinterSink(OpenFile& f) {
-  if (f.sink >= 0) close(f.sink);
-  f.sink = -1;
-  if (f.sink_pid > 0) {
-    int status;
-    while (waitpid(f.sink_pid, &status, 0) < 0 && errno == EINTR) {
-    }
-  }
-  f.sink_pid = -1;
-}
-
 void CloseAllHandles() {
   for (auto& f : S().handles) {
-    if (!f.used) continue;
-    if (f.fd >= 0) close(f.fd);
-    ClosePrinterSink(f);
+    if (f.used && f.fd >= 0) close(f.fd);
     f = OpenFile{};
   }
   g_console_input.clear();
@@ -261,7 +211,7 @@ uint16_t Close(Handle handle) {
   if (f == nullptr) return kErrInvalidHandle;
   uint16_t err = 0;
   if (f->fd >= 0 && close(f->fd) != 0 && errno != EINTR) err = kErrAccessDenied;
-  ClosePrinterSink(*f);
+  EndPrintJob(*f);
   *f = OpenFile{};
   return err;
 }

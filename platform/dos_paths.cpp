@@ -232,8 +232,8 @@ uint16_t Resolve(std::string_view dos_path, Leaf leaf, uint16_t bad_leaf, Path& 
     out.leaf = cp437::Upper(out.leaf);
     return ValidName(out.leaf, true) ? 0 : kErrPathNotFound;
   }
+  if (DeviceName(out.leaf, out.device, out.lpt)) return 0;  // also "LPT1:"
   if (!ValidName(out.leaf, false)) return bad_leaf;
-  if (DeviceName(out.leaf, out.device, out.lpt)) return 0;
   out.leaf_host = cp437::ToUtf8Name(out.leaf);
   if (FindEntry(dir, out.leaf, out.leaf_host)) {
     struct stat st;

@@ -2,8 +2,6 @@
 // drive's current directory, the handle table and printers, the program
 // table; and the path resolver every path-taking service goes through.
 #pragma once
-#include <sys/types.h>
-
 #include <cstdint>
 #include <ctime>
 #include <filesystem>
@@ -31,15 +29,13 @@ struct OpenFile {
   int fd = -1;          // host file (kFile)
   uint8_t mode = kRead;
   int lpt = 0;          // 0..2 for kPrinter
-  int sink = -1;        // printer output, opened at the first write
-  pid_t sink_pid = -1;  // pipe:COMMAND process
+  bool job = false;     // a printer opened by name (not the preopened PRN)
 };
 
 struct State {
   Drive drives[26];
   int current = 2;
   OpenFile handles[kMaxHandles];
-  PrinterConfig lpt[3];
   std::vector<std::pair<std::string, std::filesystem::path>> programs;
   std::filesystem::path program_dir;
   int exit_code = 0;
@@ -91,7 +87,6 @@ time_t UnpackTime(uint16_t date, uint16_t time);
 // ---- Console and printers (dos_files.cpp) ----
 bool ScreenShown();
 void ConsoleWrite(std::string_view cp437);
-void ClosePrinterSink(OpenFile& file);
 void CloseAllHandles();
 
 }  // namespace pc::dos::detail

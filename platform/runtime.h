@@ -12,10 +12,10 @@
 namespace pc::rt {
 
 // ---- Machine start-up ----
-// Boot and ResetMachine call StartRuntime after StartDos: the Crt window is
-// the whole screen, TextAttr the attribute under the cursor (7 when that is
-// 0), standard output goes to the Crt writer, no key is half read, and the
-// vectors that SwapVectors exchanges are saved.
+// Boot and ResetMachine run StartRuntime (a machine reset hook): the Crt
+// window is the whole screen, TextAttr the attribute under the cursor (7
+// when that is 0), standard output goes to the Crt writer, no key is half
+// read, and the vectors that SwapVectors exchanges are saved.
 void StartRuntime();
 
 // ---- Program arguments (ParamCount / ParamStr) ----

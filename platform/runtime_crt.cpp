@@ -7,6 +7,7 @@
 #include "platform/bios.h"
 #include "platform/cpu.h"
 #include "platform/keyboard.h"
+#include "platform/machine.h"
 #include "platform/memory.h"
 #include "platform/runtime.h"
 
@@ -25,6 +26,7 @@ struct Crt {
   InterruptHandler saved[std::size(kSwappedVectors)] = {};
 };
 Crt g_crt;
+const bool g_hooked = (AtMachineReset(StartRuntime), true);
 
 int Columns() {
   const int c = PeekW(bda::kSegment, bda::kVideoColumns);
