@@ -166,6 +166,7 @@ void AdvanceAll(uint64_t now) {
   g.advancing = true;
   bool service = detail::g_gate.service;
   detail::g_gate.service = 0;
+  detail::g_gate.due = 0;
   TimerAdvance(now);
   for (int i = 0; i < g.device_count; ++i) {
     if (service) {
@@ -209,10 +210,9 @@ void Dispatch() {
     if (irq < 0) break;
     Deliver(irq);
     // The handler may have made room for the next due byte.
-    if (!g.advancing) {
-      uint64_t now = clock::NowNs();
-      if (now >= g.next_ns || detail::g_gate.service) AdvanceAll(now);
-    }
+    // The clock reading of this window still holds: what became due since
+    // is found by the next window.
+    if (!g.advancing && (detail::g_gate.due || detail::g_gate.service)) AdvanceAll(clock::LastNs());
   }
 }
 
@@ -303,7 +303,7 @@ void SlowWindow() {
   }
   if (g.advancing) return;  // a backend or front end call made a window
   uint64_t now = clock::NowNs();
-  if (now >= g.next_ns || g_gate.service) {
+  if (now >= g.next_ns || g_gate.service || g_gate.due) {
     AdvanceAll(now);
   } else {
     SetNextTicks();
@@ -312,9 +312,13 @@ void SlowWindow() {
 }
 
 void ScheduleAt(uint64_t ns) {
-  if (ns < g.next_ns) {
-    g.next_ns = ns;
-    if (!g.advancing) SetNextTicks();
+  if (ns >= g.next_ns) return;
+  g.next_ns = ns;
+  if (g.advancing) return;  // AdvanceAll sets the gate when it is done
+  if (ns <= clock::LastNs()) {
+    g_gate.due = 1;
+  } else {
+    SetNextTicks();
   }
 }
 
