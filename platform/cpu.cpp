@@ -92,9 +92,11 @@ void TimerAdvance(uint64_t now) {
   uint64_t due = target - t.generated;
   t.generated = target;
   t.pending += due;
-  if (t.pending > kMaxTickBacklog) {
-    // A long gap (a child program ran, or the tick was held off): set the
-    // count forward and deliver only one tick for the 1Ch chain.
+  bool can_take = g.if_flag && !(pic::Mask() & 1) && !((pic::InService() | g.running) & 1);
+  if (t.pending > kMaxTickBacklog || (t.pending > 1 && !can_take)) {
+    // A long gap (a child program ran) or a tick held off (IF clear, IRQ 0
+    // masked or still in service): the count is set forward and one tick
+    // stays pending for the 1Ch chain, as the PIC keeps one request.
     AddTicksToCount(t.pending - 1);
     t.pending = 1;
   }
