@@ -141,7 +141,7 @@ void Periodic(uint64_t now) {
   }
   for (int i = 0; i < g.device_count; ++i) {
     short events = 0;
-    int fd = g.devices[i]->PollFd(events);
+    int fd = g.devices[i]->PollFd(events, false);
     if (fd >= 0) {
       fds[n] = pollfd{fd, events, 0};
       owners[n++] = g.devices[i];
@@ -223,7 +223,7 @@ enum class WaitKind { kIdle, kHalt, kDelay };
 bool DevicesCanWake() {
   for (int i = 0; i < g.device_count; ++i) {
     short events = 0;
-    if (g.devices[i]->PollFd(events) >= 0 || g.devices[i]->NextEventNs() != detail::kNever) return true;
+    if (g.devices[i]->PollFd(events, true) >= 0 || g.devices[i]->NextEventNs() != detail::kNever) return true;
   }
   return speaker::control::NextEventNs() != detail::kNever;
 }
@@ -257,7 +257,7 @@ bool Wait(uint64_t deadline_ns, WaitKind kind) {
     }
     for (int i = 0; i < g.device_count; ++i) {
       short events = 0;
-      int fd = g.devices[i]->PollFd(events);
+      int fd = g.devices[i]->PollFd(events, true);
       if (fd >= 0) {
         fds[n] = pollfd{fd, events, 0};
         owners[n++] = g.devices[i];
