@@ -16,7 +16,12 @@ class StringList {
  public:
   static constexpr uint8_t kTagged = 0x01;
 
-  virtual ~StringList() = default;
+  StringList() = default;
+  virtual ~StringList();
+  StringList(const StringList&) = delete;
+  StringList& operator=(const StringList&) = delete;
+  StringList(StringList&& other) noexcept;
+  StringList& operator=(StringList&& other) noexcept;
   // 0 on success; non-zero when the toolkit's memory is used up (the item is
   // not added).
   int Add(std::string_view text, uint8_t status = 0);
