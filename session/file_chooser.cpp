@@ -235,6 +235,8 @@ void Chooser::ShowHelpBox() {
 
 int Chooser::Run(std::string& path) {
   const ui::KeyState keys = ui::KeySaveState();
+  const ui::ScreenArea window = ui::ScreenWindow();
+  ui::ScreenResetWindow();
   ui::KeyClearPressedHook();
   ui::KeySetMouseInput(true);
   const std::string start = CurrentDirectory();
@@ -258,6 +260,7 @@ int Chooser::Run(std::string& path) {
   const std::string end = CurrentDirectory();
   ChangeDirectory(start);
   ui::KeyRestoreState(keys);
+  ui::ScreenSetWindow(window.x1, window.y1, window.x2, window.y2);
 
   if (result != ui::kResultOk) return ui::kResultCancel;
   const std::string text = name_->Text();

@@ -96,6 +96,7 @@ void Form::SetHelpHook(HelpHook hook) { help_hook_ = std::move(hook); }
 // The label goes left of the input area when it fits inside the form's
 // window (or the screen), else on the row above.
 void Form::Layout(FormField& field) {
+  field.laid_out_ = true;
   field.background_ = window_ ? window_->body_attr() : video::AttrAt(field.x(), field.y());
   const int lw = HotTextWidth(field.label());
   if (lw == 0 || dynamic_cast<ButtonField*>(&field) || dynamic_cast<RadioField*>(&field)) {
@@ -116,13 +117,14 @@ void Form::Layout(FormField& field) {
 void Form::Draw() {
   if (window_) window_->Draw();
   drawn_ = true;
+  for (auto& field : fields_) Layout(*field);
   DrawFields();
 }
 
 void Form::DrawFields() {
   const FieldColours& c = colours();
   for (size_t i = 0; i < fields_.size(); ++i) {
-    Layout(*fields_[i]);
+    if (!fields_[i]->laid_out_) Layout(*fields_[i]);
     fields_[i]->Draw(c, running_ && i == focus_);
   }
 }

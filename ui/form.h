@@ -125,6 +125,7 @@ class FormField {
   // Label cell and the colour under the field, set when the form lays it out.
   int label_x_ = 0, label_y_ = 0;
   uint8_t background_ = 0x1F;
+  bool laid_out_ = false;
 };
 
 // String, scrolling string and picture fields.

@@ -232,8 +232,12 @@ int ListBrowser::Run() {
         continue;
       }
     }
-    if (code == key::kMouseLeft || code == key::kMouseDouble) code = HandleCode(code, x, y);
-    else if (!end_keys_.count(code)) HandleCode(code, x, y), code = 0;
+    if (code == key::kMouseLeft || code == key::kMouseDouble) {
+      code = HandleCode(code, x, y);
+    } else if (!end_keys_.count(code)) {
+      HandleCode(code, x, y);
+      code = 0;
+    }
     Redraw();
     if (code != 0 && end_keys_.count(code)) return code;
   }

@@ -12,13 +12,16 @@ namespace {
 
 constexpr uint8_t kDesktop = 0x17;
 
+// Row 24 reports what a demo gave back; row 25 is the menus' help line.
 void Status(const std::string& text) {
-  ui::ScreenWriteAt(1, 25, 0x70, ui::PadText(" " + text, 80));
+  ui::ScreenWriteAt(1, 24, 0x1E, ui::PadText(" " + text, 80));
 }
 
 void Desktop() {
-  ui::ScreenFillBox(1, 2, 80, 24, kDesktop, 0xB1);
+  ui::ScreenFillBox(1, 2, 80, 23, kDesktop, 0xB1);
   Status("Enter, a hot letter, Alt-letter or a click opens a menu.  Esc leaves.");
+  ui::ScreenFillBox(1, 25, 80, 25, 0x70, ' ');
+  ui::ScreenWriteAt(2, 25, 0x70, "ui_gallery");
 }
 
 void BoxesDemo() {
@@ -116,12 +119,13 @@ void ListDemo() {
   do {
     code = browser.Run();
     ui::ScreenWriteAt(11, 23, 0x1E,
-                      "Ended with " + std::to_string(code) + " on item " +
-                          std::to_string(browser.Current()) + ", " +
-                          std::to_string(list.TaggedCount()) + " tagged  ");
+                      "Chose item " + std::to_string(browser.Current()) + "; Esc ends the list  ");
   } while (code == ui::key::kEnter || code == ui::key::kMouseDouble);
   browser.Remove();
   saved.Restore();
+  Status("The list ended with " + std::to_string(code) + " on item " +
+         std::to_string(browser.Current()) + ", " + std::to_string(list.TaggedCount()) +
+         " tagged");
 }
 
 void FormDemo() {
@@ -189,9 +193,9 @@ int Body() {
            " ~F~orm         \"Every kind of form field\"304",
            " File ~c~hooser \"Choose a file\"305"})
     bar.AddLine(line);
+  bar.SetHelpLine(14, 25, 67, 0x70);
   int start = 0;
   for (;;) {
-    Status("Enter, a hot letter, Alt-letter or a click opens a menu.  Esc leaves.");
     const int id = bar.Run(start);
     start = 0;
     switch (id) {

@@ -121,7 +121,7 @@ TEST_F(FormTest, TextEditingKeys) {
       {"End keeps the text and appends", [](auto& s) { s.Key(host::scan::kEnd, 0); s.Type("!"); }, "Hello world!"},
       {"Home inserts in front", [](auto& s) { s.Key(host::scan::kHome, 0); s.Type(">"); }, ">Hello world"},
       {"Backspace on the selection clears it", [](auto& s) { s.Backspace(); s.Type("a"); }, "a"},
-      {"Left and Backspace", [](auto& s) { s.Key(host::scan::kLeft, 0); s.Backspace(); }, "Hello wold"},
+      {"Left and Backspace", [](auto& s) { s.Key(host::scan::kLeft, 0); s.Backspace(); }, "Hello word"},
       {"Home and Del", [](auto& s) { s.Key(host::scan::kHome, 0); s.Key(host::scan::kDel, 0); }, "ello world"},
       {"Ins overwrites", [](auto& s) { s.Key(host::scan::kHome, 0); s.Key(host::scan::kIns, 0); s.Type("J"); }, "Jello world"},
       {"Ctrl-Left moves a word", [](auto& s) { s.Key(host::scan::kCtrlLeft, 0); s.Type("big "); }, "Hello big world"},

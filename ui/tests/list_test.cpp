@@ -57,6 +57,7 @@ TEST_F(ListTest, ScrollsAndDrawsALineFunctionSideways) {
   ListBrowser browser;
   browser.SetWindow(1, 1, 80, 25, 1);
   browser.SetTitle(" Total Records: 100 ");
+  browser.SetList(&list);
   browser.SetMessage(" Esc \xB3 Enter/Dial ");
   browser.SetLineFunction([&](size_t item, int first, int last) {
     // Each row shows the list's current item, which the browser sets to the row's.
