@@ -167,6 +167,34 @@ TEST(MachineTest, FixedFactsAndEquipment) {
   EXPECT_EQ(r.al(), 0xFF) << "the multitasker probe finds nothing";
 }
 
+TEST(MachineTest, PrinterOutputReachesTheConfiguredFile) {
+  std::string path = ::testing::TempDir() + "/lpt1.out";
+  std::remove(path.c_str());
+  MachineConfig config;
+  config.lpt[0].kind = PrinterConfig::Kind::kFile;
+  config.lpt[0].target = path;
+  ResetMachine(std::move(config));
+  for (char c : std::string("OK\r\n")) {
+    Registers r;
+    r.ax = static_cast<uint8_t>(c);
+    r.dx = 0;
+    Intr(0x17, r);
+    EXPECT_EQ(r.ah(), 0x90);
+  }
+  Registers r;
+  r.ax = 'x';
+  r.dx = 1;
+  Intr(0x17, r);
+  EXPECT_NE(r.ah() & 0xB8, 0x90) << "LPT2 is not there";
+  ResetMachine();  // closes the printer
+  FILE* f = std::fopen(path.c_str(), "rb");
+  ASSERT_NE(f, nullptr);
+  char buf[16] = {};
+  size_t n = std::fread(buf, 1, sizeof buf, f);
+  std::fclose(f);
+  EXPECT_EQ(std::string(buf, n), "OK\r\n");
+}
+
 TEST(MachineTest, ResetClearsVectorsAndMemory) {
   ResetMachine();
   SetVector(0x0C, [] {});
