@@ -94,7 +94,8 @@ void Form::SetKeyHook(KeyHook hook) { key_hook_ = std::move(hook); }
 void Form::SetHelpHook(HelpHook hook) { help_hook_ = std::move(hook); }
 
 // The label goes left of the input area when it fits inside the form's
-// window (or the screen), else on the row above.
+// window (or the screen), else on the row above; a list box's label always
+// goes above it.
 void Form::Layout(FormField& field) {
   field.laid_out_ = true;
   field.background_ = window_ ? window_->body_attr() : video::AttrAt(field.x(), field.y());
@@ -105,7 +106,7 @@ void Form::Layout(FormField& field) {
     return;
   }
   const int left = window_ ? window_->inner_x1() : 1;
-  if (field.x() - lw >= left) {
+  if (!dynamic_cast<ListField*>(&field) && field.x() - lw >= left) {
     field.label_x_ = field.x() - lw;
     field.label_y_ = field.y();
   } else {

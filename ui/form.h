@@ -11,7 +11,7 @@
 // Placement: fields take whole-screen cells. A label is written right before
 // the field's input area, ending one column left of it; when it does not fit
 // there (inside the form's window, or the screen), it goes on the row above,
-// starting at the field's column. A radio group's title is on the group's
+// starting at the field's column; a list box's label is always above it. A radio group's title is on the group's
 // first row and its options follow below; without a title the options start
 // on that row.
 //

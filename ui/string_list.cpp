@@ -97,7 +97,10 @@ void StringList::Sort() {
 }
 
 std::string DirEntryText(const pc::dos::FindData& entry) {
-  pc::dos::CountryInfo country = internal::State().system_info.country;
+  return DirEntryText(entry, internal::State().system_info.country);
+}
+
+std::string DirEntryText(const pc::dos::FindData& entry, const pc::dos::CountryInfo& country) {
   const int day = entry.date & 31, month = (entry.date >> 5) & 15;
   const int year = 1980 + (entry.date >> 9);
   const int hour = entry.time >> 11, minute = (entry.time >> 5) & 63, second = (entry.time & 31) * 2;

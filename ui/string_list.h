@@ -56,6 +56,8 @@ class StringList {
 // name left-aligned in 12, the size right-aligned in 10 (or "<DIR>"), the
 // date in the country's order and separator, the time as hh:mm:ss.
 std::string DirEntryText(const pc::dos::FindData& entry);
+// The same with the date in this country's way.
+std::string DirEntryText(const pc::dos::FindData& entry, const pc::dos::CountryInfo& country);
 
 // A StringList of directory entries: each item's text is the entry's name,
 // and Entry(n) gives the whole entry.

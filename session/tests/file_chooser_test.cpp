@@ -90,7 +90,8 @@ TEST_F(FileChooserTest, LayoutListsAndStatusLines) {
     EXPECT_EQ(screen.Text(53, 60, 8), " Cancel ");
     EXPECT_EQ(screen.Text(53, 60, 11), "  Help  ");
     EXPECT_EQ(Files(), "NOTES.TXT;README.TXT;SETUP.SLS;");
-    EXPECT_EQ(Directories(), "[SUB];[ -D- ];");
+    // Drives: D, and whatever letter the machine gave the test's own folder.
+    EXPECT_EQ(Directories().substr(0, 14), "[SUB];[ -D- ];");
     EXPECT_EQ(screen.Text(19, 22, 20), "C:\\ ");
     EXPECT_EQ(screen.Text(19, 62, 21).substr(0, 23), "NOTES.TXT             5");
   });
@@ -120,7 +121,7 @@ TEST_F(FileChooserTest, DirectoryPathInNameChangesThereAndListsIt) {
   screen.Then([&] {
     EXPECT_EQ(screen.Text(19, 25, 20), "C:\\SUB ");
     EXPECT_EQ(Files(), "INSIDE.DAT;");
-    EXPECT_EQ(Directories(), "[..];[EMPTY];[ -D- ];");
+    EXPECT_EQ(Directories().substr(0, 21), "[..];[EMPTY];[ -D- ];");
     EXPECT_EQ(screen.Text(21, 24, 5), "*.* ");
   });
   screen.Enter();
@@ -145,7 +146,6 @@ TEST_F(FileChooserTest, ChoosingInAnotherDirectoryRestoresTheStartDirectory) {
   screen.Tab();                                   // Directories: [..]
   screen.Enter();                                 // up to C:\ ...
   screen.Then([&] { EXPECT_EQ(screen.Text(19, 22, 20), "C:\\ "); });
-  screen.Key(host::scan::kEnd, 0);               // [ -D- ]
   screen.DoubleClick(40, 8);                      // ... the drive entry by mouse
   screen.Then([&] { EXPECT_EQ(Files(), "ON_D.TXT;"); });
   screen.ShiftTab();

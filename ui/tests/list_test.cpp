@@ -117,11 +117,16 @@ TEST(DirEntryTextTest, NameSizeDateTime) {
   entry.size = 2765;
   entry.date = static_cast<uint16_t>((13 << 9) | (3 << 5) | 14);   // 1993-03-14
   entry.time = static_cast<uint16_t>((22 << 11) | (7 << 5) | 3);   // 22:07:06
-  const std::string text = DirEntryText(entry);
+  pc::dos::CountryInfo us;
+  const std::string text = DirEntryText(entry, us);
   EXPECT_EQ(text, "SETUP.SLS          2765  03/14/1993  22:07:06");
   EXPECT_EQ(text.size(), 45u);
+  pc::dos::CountryInfo germany;
+  germany.date_format = 1;
+  germany.date_sep = '.';
+  EXPECT_EQ(DirEntryText(entry, germany).substr(25, 10), "14.03.1993");
   entry.attr = pc::dos::kAttrDirectory;
-  EXPECT_EQ(DirEntryText(entry).substr(12, 11), "      <DIR>");
+  EXPECT_EQ(DirEntryText(entry, us).substr(12, 11), "      <DIR>");
 }
 
 }  // namespace

@@ -86,8 +86,8 @@ TEST_F(ScreenTest, FramesLinesAndTitlesGolden) {
 
 TEST_F(ScreenTest, SavedScreenRestoresCellsCursorAndWindow) {
   ScreenClear(0x1E, 'a');
-  pc::bios::SetCursorPos(4, 9);
   ScreenSetWindow(10, 10, 20, 20);
+  pc::bios::SetCursorPos(4, 9);
   SavedScreen saved;
   saved.Save();
   ScreenResetWindow();
