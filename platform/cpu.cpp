@@ -58,6 +58,19 @@ CpuState g;
 
 void Iret() {}
 
+// Sets a flag for a scope; an exception thrown through (a test script that
+// ran out, say) leaves the machine usable.
+class FlagScope {
+ public:
+  explicit FlagScope(bool& flag) : flag_(flag) { flag_ = true; }
+  ~FlagScope() { flag_ = false; }
+  FlagScope(const FlagScope&) = delete;
+  FlagScope& operator=(const FlagScope&) = delete;
+
+ private:
+  bool& flag_;
+};
+
 void TimerInterrupt() {
   uint32_t ticks = PeekL(bda::kSegment, bda::kTicks) + 1;
   if (ticks >= kTicksPerDay) {
@@ -129,7 +142,7 @@ void Present(uint64_t now) {
 // modem status, the front end's input and, at most 60 times a second, the
 // screen.
 void Periodic(uint64_t now) {
-  g.in_periodic = true;
+  FlagScope scope(g.in_periodic);
   clock::Reanchor();
   FrontEnd* fe = CurrentFrontEnd();
   pollfd fds[kMaxDevices + 1];
@@ -161,11 +174,11 @@ void Periodic(uint64_t now) {
   speaker::control::Advance(now);
   if (fe && now - g.last_present_ns >= kPresentGapNs) Present(now);
   g.next_periodic_ns = now + kPeriodicNs;
-  g.in_periodic = false;
 }
 
 void AdvanceAll(uint64_t now) {
-  g.advancing = true;
+  {
+  FlagScope scope(g.advancing);
   bool service = detail::g_gate.service;
   detail::g_gate.service = 0;
   detail::g_gate.due = 0;
@@ -180,7 +193,7 @@ void AdvanceAll(uint64_t now) {
   speaker::control::Advance(now);
   if (now >= g.next_periodic_ns && !g.in_periodic) Periodic(now);
   g.next_ns = TimedEventsNs(true);
-  g.advancing = false;
+  }
   SetNextTicks();
 }
 
@@ -191,14 +204,22 @@ void Deliver(int irq) {
   for (int i = 0; i < g.device_count; ++i) {
     if (g.devices[i]->Irq() == irq) g.devices[i]->BeforeHandler();
   }
+  struct Iret {
+    uint8_t bit;
+    ~Iret() {
+      g.if_flag = true;  // the flags image had IF set, or we would not be here
+      g.running &= static_cast<uint8_t>(~bit);
+      ++g.wake_count;
+    }
+  };
   g.running |= bit;
   g.if_flag = false;
   detail::IrqStateChanged();
-  InterruptHandler handler = g.vectors[vector];
-  if (handler) handler();
-  g.if_flag = true;  // IRET: the flags image had IF set, or we would not be here
-  g.running &= static_cast<uint8_t>(~bit);
-  ++g.wake_count;
+  {
+    Iret iret{bit};
+    InterruptHandler handler = g.vectors[vector];
+    if (handler) handler();
+  }
   for (int i = 0; i < g.device_count; ++i) {
     if (g.devices[i]->Irq() == irq) g.devices[i]->AfterHandler();
   }

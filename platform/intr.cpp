@@ -13,12 +13,6 @@
 #include "platform/printer.h"
 
 namespace pc {
-namespace dos {
-// The DOS module supplies the country data; programs that never use DOS
-// services do not link it, and then function 38h reports nothing.
-void GetCountryInfo(CountryInfo& info) __attribute__((weak));
-}  // namespace dos
-
 namespace {
 
 constexpr uint16_t kCarry = 0x0001, kZero = 0x0040;
@@ -229,7 +223,7 @@ void Dos(Registers& r) {
       r.cx = 0;
       break;
     case 0x38:
-      if (r.al() == 0x00 && dos::GetCountryInfo) CountryInfoService(r);
+      if (r.al() == 0x00) CountryInfoService(r);
       break;
     default:
       break;

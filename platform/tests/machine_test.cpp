@@ -7,6 +7,7 @@
 
 #include "platform/bios.h"
 #include "platform/cpu.h"
+#include "platform/dos.h"
 #include "platform/machine.h"
 #include "platform/memory.h"
 #include "platform/ports.h"
@@ -165,6 +166,16 @@ TEST(MachineTest, FixedFactsAndEquipment) {
   r.dx = 0x5351;
   Intr(0x21, r);
   EXPECT_EQ(r.al(), 0xFF) << "the multitasker probe finds nothing";
+  r = {};
+  r.ax = 0x3800;
+  r.ds = 0x2000;
+  r.dx = 0x0010;
+  Intr(0x21, r);
+  dos::CountryInfo info;
+  dos::GetCountryInfo(info);
+  EXPECT_EQ(r.bx, info.code);
+  EXPECT_EQ(PeekW(0x2000, 0x10), info.date_format);
+  EXPECT_EQ(PeekB(0x2000, 0x10 + 9), static_cast<uint8_t>(info.decimal));
 }
 
 TEST(MachineTest, PrinterOutputReachesTheConfiguredFile) {
