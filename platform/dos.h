@@ -11,8 +11,8 @@
 // with 3 (path not found), as DOS fails it, and an entry that is a symbolic
 // link whose target lies outside the drive's folder is refused (3 when used
 // as a folder, 5 as the last component). Names with "*" or "?" (outside
-// FindFirst masks) or control characters are invalid (3 for create, mkdir
-// and as a folder, 2 otherwise).
+// FindFirst masks), ":" or control characters are invalid (3 for create,
+// mkdir and as a folder, 2 otherwise).
 //
 // Host names as DOS sees them: a name is shown upper case in full, also
 // when it is not a valid 8.3 name ("read me.markdown" is "READ ME.MARKDOWN");

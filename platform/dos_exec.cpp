@@ -169,15 +169,19 @@ void Relay(int master, LineBackend& line, pid_t pid, int& status) {
     }
   };
   while (!exited) {
-    while (to_child.size() < 65536) {
+    // Take from the line only what the child can be given next, so that
+    // little is in flight when it ends (that much was meant for it).
+    bool more = false;  // the line may hold more at once
+    if (to_child.empty()) {
       const size_t n = line.Receive(buffer, sizeof buffer);
-      if (n == 0) break;
-      to_child.append(reinterpret_cast<const char*>(buffer), n);
+      to_child.assign(reinterpret_cast<const char*>(buffer), n);
+      more = n > 0;
     }
     if (!to_child.empty() && master_open) {
       const ssize_t n = write(master, to_child.data(), to_child.size());
       if (n > 0) to_child.erase(0, static_cast<size_t>(n));
     }
+    more = more && to_child.empty();
     pollfd fds[2];
     int count = 0;
     if (master_open) {
@@ -186,8 +190,8 @@ void Relay(int master, LineBackend& line, pid_t pid, int& status) {
     const int line_fd = line.PollFd();
     const int line_index = line_fd >= 0 ? count : -1;
     if (line_fd >= 0) fds[count++] = {line_fd, line.PollEvents(), 0};
-    int timeout = 10;
-    if (const uint64_t deadline = line.NextDeadline()) {
+    int timeout = more ? 0 : 10;
+    if (const uint64_t deadline = line.NextDeadline(); deadline != 0 && !more) {
       const uint64_t now = MonotonicMicros();
       timeout = deadline <= now ? 0 : static_cast<int>(std::min<uint64_t>(10, (deadline - now) / 1000));
     }
@@ -204,8 +208,6 @@ void Relay(int master, LineBackend& line, pid_t pid, int& status) {
     if (done == pid) exited = true;
   }
   if (master_open) drain_master();
-  // What the far end sent after the child ended stays for the program.
-  (void)to_child;
 }
 
 uint16_t RunChild(const Child& spec) {
