@@ -10,6 +10,7 @@
 #include <chrono>
 
 #include "emulation/tests/fake_screen.h"
+#include "platform/bios.h"
 
 namespace tolvan::test {
 namespace {
@@ -244,11 +245,22 @@ TEST(Avatar, CursorStyles) {
   StartTerminal(kAvt);
   emu::State().biosCursorShape = 0x0607;
   Feed(kAvt, V({39, 3}));
-  EXPECT_EQ(emu::Window0().modes & emu::mode::kStyleMask, emu::mode::kStyleBlock);
+  EXPECT_EQ(pc::bios::CursorShape(), 0x0007);
   Feed(kAvt, V({39, 2}));
-  EXPECT_EQ(emu::Window0().modes & emu::mode::kStyleMask, emu::mode::kStyleBlock);
+  EXPECT_EQ(pc::bios::CursorShape(), 0x0100);
+  Feed(kAvt, V({39, 9}));  // re-applies the stored style: hidden is stored as block
+  EXPECT_EQ(pc::bios::CursorShape(), 0x0007);
   Feed(kAvt, V({39, 1}));
-  EXPECT_EQ(emu::Window0().modes & emu::mode::kStyleMask, emu::mode::kStyleNormal);
+  EXPECT_EQ(pc::bios::CursorShape(), 0x0607);
+  // Each window keeps its style and the hardware cursor takes it on a switch.
+  Feed(kAvt, kWindow1 + V({39, 3}) + V({23, 0}));
+  EXPECT_EQ(pc::bios::CursorShape(), 0x0607);
+  Feed(kAvt, V({23, 1}));
+  EXPECT_EQ(pc::bios::CursorShape(), 0x0007);
+  // A tall cursor gets the tall block.
+  emu::State().biosCursorShape = 0x0B0C;
+  Feed(kAvt, V({39, 3}));
+  EXPECT_EQ(pc::bios::CursorShape(), 0x000E);
 }
 
 // Nested repeats would ask for 255^25 bytes; the expansion stops at its

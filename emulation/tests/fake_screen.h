@@ -13,6 +13,7 @@
 
 #include "emulation/emu_state.h"
 #include "emulation/emulation.h"
+#include "platform/machine.h"
 
 namespace tolvan::test {
 
@@ -147,6 +148,7 @@ inline EmuHooks FakeHooks() {
 enum class Terminal { kTty, kAvt0, kAvt0Ansi, kAvt1, kAvt1Ansi, kAnsi, kAnsiBbs };
 
 inline void StartTerminal(Terminal t) {
+  pc::ResetMachine();
   Screen() = FakeScreen{};
   emu::ResetEmulationState();
   EmuSetHooks(FakeHooks());
