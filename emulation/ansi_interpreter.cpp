@@ -22,14 +22,12 @@ struct Step {
   Next next;
 };
 
+constexpr Handler kNextHandler[] = {Handler::kAnsiGround, Handler::kAnsiGround, Handler::kAnsiEscape,
+                                     Handler::kAnsiCsi};
+
 void Run(const Step& step, uint8_t b) {
-  EmuState& s = State();
-  switch (step.next) {
-    case Next::kStay: break;
-    case Next::kGround: s.handler = AnsiGroundState(); break;
-    case Next::kEscape: s.handler = Handler::kAnsiEscape; break;
-    case Next::kCsi: s.handler = Handler::kAnsiCsi; break;
-  }
+  if (step.next == Next::kGround) State().handler = AnsiGroundState();
+  else if (step.next != Next::kStay) State().handler = kNextHandler[static_cast<size_t>(step.next)];
   step.action(b);
 }
 
@@ -61,16 +59,7 @@ void TabForward() {
 
 // ---- Ground ----
 
-void Print(uint8_t b) {
-  EmuWindow& w = Window0();
-  WinPutCell(w, w.cursorX, w.cursorY, w.attr, b);
-  if (w.cursorX < w.width()) {
-    MoveTo(w.cursorX + 1, w.cursorY);
-    return;
-  }
-  if (w.cursorY == w.height()) ScrollUpOneLine();
-  MoveTo(1, w.cursorY + 1);
-}
+void Print(uint8_t b) { AnsiPrint(b); }
 
 void Bell(uint8_t) { PlayNote(5, 1, 2); }
 
@@ -112,10 +101,7 @@ constexpr auto kGroundTable = BuildByteTable(kGroundRanges);
 
 // ---- Escape ----
 
-void StartCsi(uint8_t) {
-  State().params.fill(0);
-  State().paramIndex = 1;
-}
+void StartCsi(uint8_t) { AnsiStartCsi(); }
 
 void EscIndex(uint8_t) {
   EmuWindow& w = Window0();
@@ -164,16 +150,9 @@ constexpr auto kEscapeTable = BuildCommandTable(kEscapeCommands, Step{EscOther, 
 uint8_t P(int i) { return State().params[static_cast<size_t>(i - 1)]; }
 int CountParam() { return std::max<int>(P(1), 1); }
 
-void Digit(uint8_t b) {
-  EmuState& s = State();
-  uint8_t& p = s.params[static_cast<size_t>(s.paramIndex - 1)];
-  p = static_cast<uint8_t>(p * 10 + (b - '0'));
-}
+void Digit(uint8_t b) { AnsiDigit(b); }
 
-void Separator(uint8_t) {
-  EmuState& s = State();
-  if (s.paramIndex < kAnsiParams) ++s.paramIndex;
-}
+void Separator(uint8_t) { AnsiSeparator(); }
 
 void CursorUp() { MoveTo(Window0().cursorX, Window0().cursorY - CountParam()); }
 void CursorDown() { MoveTo(Window0().cursorX, Window0().cursorY + CountParam()); }
@@ -215,11 +194,6 @@ void DeleteLines() { ScrollPart(kScrollUp, 1, Window0().cursorY, Window0().width
 void DeleteChars() { ScrollPart(kScrollLeft, Window0().cursorX, Window0().cursorY, Window0().width(), Window0().cursorY); }
 void InsertChars() { ScrollPart(kScrollRight, Window0().cursorX, Window0().cursorY, Window0().width(), Window0().cursorY); }
 
-void Rendition() {
-  EmuState& s = State();
-  EmuWindow& w = Window0();
-  w.attr = ApplySgr(w.attr, s.params.data(), s.paramIndex, s.reverseVideo);
-}
 
 void StatusReport() {
   if (P(1) != 6) return;
@@ -239,7 +213,7 @@ constexpr ByteCommand<Final> kFinalCommands[] = {
     {'@', InsertChars},   {'A', CursorUp},      {'B', CursorDown},   {'C', CursorForward},
     {'D', CursorBack},    {'H', CursorPosition}, {'J', EraseDisplay}, {'K', EraseLine},
     {'L', InsertLines},   {'M', DeleteLines},   {'P', DeleteChars},  {'f', CursorPosition},
-    {'m', Rendition},     {'n', StatusReport},  {'s', SaveCursor},   {'u', RestoreCursor},
+    {'m', AnsiSelectRendition},     {'n', StatusReport},  {'s', SaveCursor},   {'u', RestoreCursor},
 };
 static_assert(SortedAndUnique(kFinalCommands));
 constexpr auto kFinalTable = BuildCommandTable(kFinalCommands, Final{[] {}});
@@ -256,43 +230,50 @@ constexpr auto kCsiTable = BuildByteTable(kCsiRanges);
 
 // ---- SGR ----
 
-using SgrAction = void (*)(uint8_t& a, uint8_t p, bool& reverse);
+// Every rendition is a = (a AND keep) OR set, possibly with a change of the
+// reverse-video flag; 8 (conceal) copies the background into the foreground.
+struct Rendition {
+  uint8_t keep = 0xFF, set = 0;
+  int8_t reverse = -1;  // -1 unchanged, else the new flag
+  bool conceal = false;
+};
 
 constexpr uint8_t kColourMap[8] = {0, 4, 2, 6, 1, 5, 3, 7};
 constexpr uint8_t SwapNibbles(uint8_t a) { return static_cast<uint8_t>((a << 4) | (a >> 4)); }
-constexpr uint8_t WithForeground(uint8_t a, uint8_t colour) {
-  return static_cast<uint8_t>((a & 0xF8) | colour);
-}
 
-constexpr ByteRange<SgrAction> kSgrRanges[] = {
-    {0, 0, [](uint8_t& a, uint8_t, bool& rv) { rv = false; a = 7; }},
-    {1, 1, [](uint8_t& a, uint8_t, bool&) { a |= 0x08; }},
-    {2, 2, [](uint8_t& a, uint8_t, bool&) { a &= 0xF7; }},
-    {3, 3, [](uint8_t&, uint8_t, bool&) {}},
-    {4, 4, [](uint8_t& a, uint8_t, bool&) { a = WithForeground(a, 1); }},
-    {5, 5, [](uint8_t& a, uint8_t, bool&) { a |= 0x80; }},
-    {6, 6, [](uint8_t&, uint8_t, bool&) {}},
-    {7, 7, [](uint8_t&, uint8_t, bool& rv) { rv = true; }},
-    {8, 8, [](uint8_t& a, uint8_t, bool&) { a = static_cast<uint8_t>((a & 0xF0) | (a >> 4)); }},
-    {9, 21, [](uint8_t&, uint8_t, bool&) {}},
-    {22, 22, [](uint8_t& a, uint8_t, bool&) { a &= 0xF7; }},
-    {23, 23, [](uint8_t&, uint8_t, bool&) {}},
-    {24, 24, [](uint8_t& a, uint8_t, bool&) { a = WithForeground(a, 4); }},
-    {25, 25, [](uint8_t& a, uint8_t, bool&) { a &= 0x7F; }},
-    {26, 26, [](uint8_t&, uint8_t, bool&) {}},
-    {27, 27, [](uint8_t&, uint8_t, bool& rv) { rv = false; }},
-    {28, 29, [](uint8_t&, uint8_t, bool&) {}},
-    {30, 37, [](uint8_t& a, uint8_t p, bool&) { a = WithForeground(a, kColourMap[p - 30]); }},
-    {38, 39, [](uint8_t&, uint8_t, bool&) {}},
-    {40, 47, [](uint8_t& a, uint8_t p, bool&) {
-       a = static_cast<uint8_t>((a & 0x8F) | (kColourMap[p - 40] << 4));
-     }},
-    {48, 255, [](uint8_t&, uint8_t, bool&) {}},
-};
-static_assert(CoversEveryByte(kSgrRanges));
-constexpr auto kSgrTable = BuildByteTable(kSgrRanges);
+constexpr ByteTable<Rendition> BuildRenditions() {
+  ByteTable<Rendition> t{};
+  t[0] = {0x00, 0x07, 0, false};
+  t[1] = {0xFF, 0x08};
+  t[2] = t[22] = {0xF7, 0x00};
+  t[4] = {0xF8, 0x01};
+  t[5] = {0xFF, 0x80};
+  t[7] = {0xFF, 0x00, 1, false};
+  t[8] = {0xFF, 0x00, -1, true};
+  t[24] = {0xF8, 0x04};
+  t[25] = {0x7F, 0x00};
+  t[27] = {0xFF, 0x00, 0, false};
+  for (int c = 0; c < 8; ++c) {
+    t[30 + c] = {0xF8, kColourMap[c]};
+    t[40 + c] = {0x8F, static_cast<uint8_t>(kColourMap[c] << 4)};
+  }
+  return t;
+}
+constexpr auto kRenditions = BuildRenditions();
 
 }  // namespace
+
+void AnsiPrintAtRightEdge() {
+  EmuWindow& w = Window0();
+  if (w.cursorY == w.height()) ScrollUpOneLine();
+  MoveTo(1, w.cursorY + 1);
+}
+
+void AnsiSelectRendition() {
+  EmuState& s = State();
+  EmuWindow& w = Window0();
+  w.attr = ApplySgr(w.attr, s.params.data(), s.paramIndex, s.reverseVideo);
+}
 
 Handler AnsiGroundState() {
   const EmuState& s = State();
@@ -301,17 +282,19 @@ Handler AnsiGroundState() {
 
 uint8_t ApplySgr(uint8_t a, const uint8_t* params, int count, bool& reverseVideo) {
   for (int i = 0; i < count; ++i) {
+    const Rendition& r = kRenditions[params[i]];
     if (reverseVideo) a = SwapNibbles(a);
-    kSgrTable[params[i]](a, params[i], reverseVideo);
+    a = static_cast<uint8_t>((a & r.keep) | r.set);
+    if (r.conceal) a = static_cast<uint8_t>((a & 0xF0) | (a >> 4));
+    if (r.reverse >= 0) reverseVideo = r.reverse;
     if (reverseVideo) a = SwapNibbles(a);
   }
   return a;
 }
 
 void AnsiGround(uint8_t b) {
-  // Printable text is by far the most common input.
   if (b >= 0x1C) {
-    Print(b);
+    AnsiPrint(b);
     return;
   }
   Run(kGroundTable[b], b);

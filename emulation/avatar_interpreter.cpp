@@ -16,9 +16,12 @@
 #include "emulation/window_writer.h"
 
 namespace tolvan::emu {
+
+constexpr uint8_t kEsc = 27;
+
 namespace {
 
-constexpr uint8_t kCtrlQ = 17, kDle = 16, kCtrlV = 22, kCtrlY = 25, kEsc = 27, kCtrlRBracket = 29;
+constexpr uint8_t kCtrlQ = 17, kDle = 16, kCtrlV = 22, kCtrlY = 25, kCtrlRBracket = 29;
 
 EmuWindow& W() { return CurrentWindow(); }
 int X() { return W().cursorX; }
@@ -438,3 +441,45 @@ void FeedByte(uint8_t b) {
 }
 
 }  // namespace tolvan::emu
+
+// The entry for every received byte. The bytes that make up most of real
+// screens (text in the ground states, ESC [, SGR parameters and the final
+// "m") take a short path here to the same actions their table entries name;
+// everything else goes through the dispatcher and the handler tables.
+void tolvan::EmuFeedByte(uint8_t b) {
+  using namespace emu;
+  EmuState& s = State();
+  // The byte reaches the handler unchanged: no DLE or Ctrl-V prefix pending.
+  const bool plain = s.level1 ? !s.dlePending : s.prefix == Prefix::kNone;
+  if (plain) {
+    switch (s.handler) {
+      case Handler::kAnsiGround:
+        if (b >= 0x1C) return AnsiPrint(b);
+        if (b == kEsc) {
+          s.handler = Handler::kAnsiEscape;
+          return;
+        }
+        break;
+      case Handler::kAnsiEscape:
+        if (b == '[') {
+          s.handler = Handler::kAnsiCsi;
+          return AnsiStartCsi();
+        }
+        break;
+      case Handler::kAnsiCsi:
+        if (static_cast<uint8_t>(b - '0') < 10) return AnsiDigit(b);
+        if (b == ';') return AnsiSeparator();
+        if (b == 'm') {
+          s.handler = AnsiGroundState();
+          return AnsiSelectRendition();
+        }
+        break;
+      case Handler::kAvtGround:
+        if (b >= 28) return WindowWriter(b);
+        break;
+      default:
+        break;
+    }
+  }
+  FeedByte(b);
+}

@@ -138,7 +138,9 @@ struct EmuState {
   bool desqview = false;
 };
 
-EmuState& State();
+// The one instance (defined inline so that every access is a plain load).
+inline EmuState g_emuState;
+inline EmuState& State() { return g_emuState; }
 // Back to the state before EmuStartup (hooks default, windows zeroed,
 // nothing installed). For tests; does not touch the timer vector.
 void ResetEmulationState();

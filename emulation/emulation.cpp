@@ -11,14 +11,11 @@
 #include "emulation/window_writer.h"
 #include "platform/bios.h"
 #include "platform/keyboard.h"
-#include "platform/runtime.h"
 
 namespace tolvan {
 
 namespace emu {
 namespace {
-
-EmuState g_state;
 
 void SetIdentification(EmuState& s) {
   std::memcpy(s.identification.data(), kIdentification, sizeof kIdentification);
@@ -45,12 +42,11 @@ void FillMissing(EmuHooks& h) {
 
 }  // namespace
 
-EmuState& State() { return g_state; }
-
 void ResetEmulationState() {
-  g_state = EmuState{};
-  g_state.hooks = EmuDefaultHooks();
-  SetIdentification(g_state);
+  EmuState& s = State();
+  s = EmuState{};
+  s.hooks = EmuDefaultHooks();
+  SetIdentification(s);
   EmuReset(kScreenColumns, kScreenRows);
 }
 
@@ -110,8 +106,6 @@ void EmuReset(uint8_t columns, uint8_t rows) {
   s.destructiveBackspace = true;
 }
 
-void EmuFeedByte(uint8_t b) { emu::FeedByte(b); }
-
 void EmuWriteChar(uint8_t b) { emu::WindowWriter(b); }
 
 void EmuSelectAnsi() {
@@ -143,12 +137,6 @@ void EmuSetScreenSize(uint8_t columns, uint8_t rows) {
     if (w.cursorX > columns) w.cursorX = columns;
     if (w.cursorY > rows) w.cursorY = rows;
   }
-}
-
-void EmuToggleHooks() {
-  if (State().noteTimerInstalled) emu::RemoveNoteTimer();
-  else if (!State().desqview) emu::InstallNoteTimer();
-  pc::rt::SwapVectors();
 }
 
 }  // namespace tolvan

@@ -1,10 +1,9 @@
-// DESQview detection, the time slice, and waiting for a key.
+// DESQview detection and the time slice.
 #include "emulation/multitasker.h"
 
 #include "emulation/emu_state.h"
 #include "emulation/emulation.h"
 #include "platform/cpu.h"
-#include "platform/runtime.h"
 
 namespace tolvan {
 
@@ -28,14 +27,6 @@ bool EmuDetectMultitasker() {
   pc::Intr(0x21, r);
   emu::State().desqview = r.al() != 0xFF;
   return emu::State().desqview;
-}
-
-uint8_t EmuWaitKey() {
-  while (!pc::rt::KeyPressed()) {
-    if (emu::State().desqview) emu::GiveUpTimeSlice();
-    pc::Idle();
-  }
-  return pc::rt::ReadKey();
 }
 
 }  // namespace tolvan

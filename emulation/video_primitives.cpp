@@ -15,16 +15,13 @@ namespace {
 
 constexpr int kColumns = 80, kRows = 25, kRowBytes = kColumns * 2;
 
-uint8_t* g_video = nullptr;
+// The colour text buffer until VideoFindSegment says otherwise.
+uint8_t* g_video = pc::FarPtr(pc::kColourTextSegment, 0);
+uint8_t* g_cursorWord = pc::FarPtr(pc::bda::kSegment, pc::bda::kCursorPos);  // column, row (0-based)
 
-uint8_t* Video() {
-  if (!g_video) VideoFindSegment();
-  return g_video;
-}
+inline uint8_t* Cell(int x, int y) { return g_video + (y - 1) * kRowBytes + (x - 1) * 2; }
 
-uint8_t* Cell(int x, int y) { return Video() + (y - 1) * kRowBytes + (x - 1) * 2; }
-
-bool OnScreen(int x, int y) { return x >= 1 && x <= kColumns && y >= 1 && y <= kRows; }
+inline bool OnScreen(int x, int y) { return x >= 1 && x <= kColumns && y >= 1 && y <= kRows; }
 
 // Clips a box to the screen; false when nothing is left.
 bool Clip(int& x1, int& y1, int& x2, int& y2) {
@@ -46,7 +43,10 @@ void Blank(int x1, int y1, int x2, int y2, uint8_t attr) {
 
 }  // namespace
 
-void VideoFindSegment() { g_video = pc::FarPtr(pc::bios::TextSegment(), 0); }
+void VideoFindSegment() {
+  g_video = pc::FarPtr(pc::bios::TextSegment(), 0);
+  g_cursorWord = pc::FarPtr(pc::bda::kSegment, pc::bda::kCursorPos);
+}
 
 void VideoWriteCell(uint8_t x, uint8_t y, uint8_t attr, uint8_t ch) {
   if (!OnScreen(x, y)) return;
@@ -117,9 +117,12 @@ void VideoScrollRegion(uint8_t direction, uint8_t x1, uint8_t y1, uint8_t x2, ui
   }
 }
 
+// Straight into the BIOS data area, where the display takes the cursor
+// from, as direct-video code does; it is called for every character shown.
 void VideoGotoXY(uint8_t x, uint8_t y) {
   if (!OnScreen(x, y)) return;
-  pc::bios::SetCursorPos(static_cast<uint8_t>(x - 1), static_cast<uint8_t>(y - 1));
+  g_cursorWord[0] = static_cast<uint8_t>(x - 1);
+  g_cursorWord[1] = static_cast<uint8_t>(y - 1);
 }
 
 void KeyAbortDelay(uint16_t count) {

@@ -30,21 +30,6 @@ void ApplyShape(uint16_t shape) { pc::bios::SetCursorShape(shape); }
 
 }  // namespace
 
-void WinGotoXY(EmuWindow& w, int x, int y) {
-  w.cursorX = static_cast<uint8_t>(std::clamp(x, 1, w.width()));
-  w.cursorY = static_cast<uint8_t>(std::clamp(y, 1, w.height()));
-  if (!w.cursorOwner) return;
-  const int sx = ScreenX(w, w.cursorX), sy = ScreenY(w, w.cursorY);
-  if (OnScreen(sx, sy))
-    State().hooks.gotoXY(static_cast<uint8_t>(sx), static_cast<uint8_t>(sy));
-}
-
-void WinPutCell(const EmuWindow& w, int x, int y, uint8_t attr, uint8_t ch) {
-  const int sx = ScreenX(w, x), sy = ScreenY(w, y);
-  if (OnScreen(sx, sy))
-    State().hooks.writeCell(static_cast<uint8_t>(sx), static_cast<uint8_t>(sy), attr, ch);
-}
-
 void WinScroll(const EmuWindow& w, uint8_t direction, int x1, int y1, int x2, int y2, int count) {
   ScreenBox b;
   if (!ToScreen(w, x1, y1, x2, y2, b)) return;

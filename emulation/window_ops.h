@@ -15,8 +15,8 @@ inline constexpr uint8_t kScrollUp = 1, kScrollDown = 2, kScrollLeft = 3, kScrol
 
 // Clamps (x, y) into the window, stores it and moves the hardware cursor
 // when the window owns it.
-void WinGotoXY(EmuWindow& w, int x, int y);
-void WinPutCell(const EmuWindow& w, int x, int y, uint8_t attr, uint8_t ch);
+inline void WinGotoXY(EmuWindow& w, int x, int y);
+inline void WinPutCell(const EmuWindow& w, int x, int y, uint8_t attr, uint8_t ch);
 // count 0 blanks the box; vacated cells take the window's attr.
 void WinScroll(const EmuWindow& w, uint8_t direction, int x1, int y1, int x2, int y2, int count);
 // x2 and y2 are first clipped to the window's width and height.
@@ -39,6 +39,31 @@ inline int ScreenX(const EmuWindow& w, int x) { return w.left - 1 + x; }
 inline int ScreenY(const EmuWindow& w, int y) { return w.top - 1 + y; }
 inline bool OnScreen(int sx, int sy) {
   return sx >= 1 && sx <= kScreenColumns && sy >= 1 && sy <= kScreenRows;
+}
+
+// ---- The two operations on every printed character ----
+
+inline void WinGotoXY(EmuWindow& w, int x, int y) {
+  w.cursorX = static_cast<uint8_t>(x < 1 ? 1 : x > w.width() ? w.width() : x);
+  w.cursorY = static_cast<uint8_t>(y < 1 ? 1 : y > w.height() ? w.height() : y);
+  if (!w.cursorOwner) return;
+  const int sx = ScreenX(w, w.cursorX), sy = ScreenY(w, w.cursorY);
+  if (OnScreen(sx, sy)) State().hooks.gotoXY(static_cast<uint8_t>(sx), static_cast<uint8_t>(sy));
+}
+
+// WinGotoXY(w, cursorX + 1, cursorY) for a cursor known to be left of the
+// right edge.
+inline void WinStepRight(EmuWindow& w) {
+  ++w.cursorX;
+  if (!w.cursorOwner) return;
+  const int sx = ScreenX(w, w.cursorX), sy = ScreenY(w, w.cursorY);
+  if (OnScreen(sx, sy)) State().hooks.gotoXY(static_cast<uint8_t>(sx), static_cast<uint8_t>(sy));
+}
+
+inline void WinPutCell(const EmuWindow& w, int x, int y, uint8_t attr, uint8_t ch) {
+  const int sx = ScreenX(w, x), sy = ScreenY(w, y);
+  if (OnScreen(sx, sy))
+    State().hooks.writeCell(static_cast<uint8_t>(sx), static_cast<uint8_t>(sy), attr, ch);
 }
 
 }  // namespace tolvan::emu

@@ -226,14 +226,6 @@ constexpr auto kWriterTable = BuildByteTable(kWriterRanges);
 
 }  // namespace
 
-void WriteToWindow(EmuWindow& w, uint8_t b) {
-  constexpr uint8_t kSlowModes = mode::kInsert | mode::kReversed | mode::kVertical;
-  if (b >= 0x0E && !(w.modes & kSlowModes) && !w.cursorLock && w.cursorX < w.width()) {
-    WinPutCell(w, w.cursorX, w.cursorY, w.attr, b);
-    WinGotoXY(w, w.cursorX + 1, w.cursorY);
-    return;
-  }
-  kWriterTable[b](w, b);
-}
+void WriteToWindowByTable(EmuWindow& w, uint8_t b) { kWriterTable[b](w, b); }
 
 }  // namespace tolvan::emu

@@ -6,10 +6,23 @@
 #include <cstdint>
 
 #include "emulation/emu_state.h"
+#include "emulation/window_ops.h"
 
 namespace tolvan::emu {
 
-void WriteToWindow(EmuWindow& w, uint8_t b);
+void WriteToWindowByTable(EmuWindow& w, uint8_t b);
+
+// The common case (a glyph, left-to-right, no insert, not at the right
+// edge) inline; everything else through the controls table.
+inline void WriteToWindow(EmuWindow& w, uint8_t b) {
+  constexpr uint8_t kSlowModes = mode::kInsert | mode::kReversed | mode::kVertical;
+  if (b >= 0x0E && !(w.modes & kSlowModes) && !w.cursorLock && w.cursorX < w.width()) {
+    WinPutCell(w, w.cursorX, w.cursorY, w.attr, b);
+    WinStepRight(w);
+    return;
+  }
+  WriteToWindowByTable(w, b);
+}
 // The current window.
 inline void WindowWriter(uint8_t b) { WriteToWindow(CurrentWindow(), b); }
 

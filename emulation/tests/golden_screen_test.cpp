@@ -12,6 +12,7 @@
 #include <sstream>
 
 #include "emulation/emulation.h"
+#include "emulation/tone_player.h"
 #include "emulation/video_primitives.h"
 #include "host/cp437.h"
 #include "platform/bios.h"
@@ -73,7 +74,7 @@ std::string RenderScreen(const std::string& art, Type type) {
   uint8_t cx, cy;
   pc::bios::CursorPos(cx, cy);
   out += "cursor " + std::to_string(cx + 1) + " " + std::to_string(cy + 1) + "\n";
-  EmuToggleHooks();  // the note timer off again
+  emu::RemoveNoteTimer();
   return out;
 }
 
