@@ -3,7 +3,9 @@
 
 #include "config/setup_file.h"
 #include "emulation/emulation.h"
+#include "emulation/video_primitives.h"
 #include "platform/cpu.h"
+#include "platform/runtime.h"
 #include "serial/com_driver.h"
 #include "session/click_bar_text.h"
 #include "session/clicker.h"
@@ -29,9 +31,9 @@ BarSettings g_bar;
 
 void WriteFace() {
   TerminalState& t = Term();
-  const SetupRecord& setup = Setup().main;
+  const SetupRecord& setup = Settings().main;
   if (setup.StatusBar != 1) {
-    ui::ScreenFillBox(1, kBarRow, 80, kBarRow, 0, ' ');
+    VideoFillRegion(1, kBarRow, 80, kBarRow, 0, ' ');  // attribute 0 itself
     EmuSetScreenSize(80, 25);
     return;
   }
@@ -88,14 +90,14 @@ void FaceThreeClick(int x) {
 }  // namespace
 
 std::string CurrentLineSettingsText(char advance) {
-  const SetupRecord& s = Setup().main;
+  const SetupRecord& s = Settings().main;
   return MakeLineSettingsText(Term().current_speed, s.ParityIndex, DataBitsOf(s.DataBitsIndex),
                               s.StopBitsIndex, '0', advance);
 }
 
 void DrawClickBar(std::string_view text) {
   TerminalState& t = Term();
-  SetupRecord& setup = Setup().main;
+  SetupRecord& setup = Settings().main;
   const LineSettingsFields f = ParseLineSettingsText(text);
   if (f.advance == 'C') t.face = t.face % 4 + 1;
   t.current_speed = f.speed;
@@ -118,7 +120,7 @@ void RefreshScreen() {
 }
 
 void UpdateClickBarClock() {
-  if (Term().face == 3 && Setup().main.StatusBar == 1)
+  if (Term().face == 3 && Settings().main.StatusBar == 1)
     ui::ScreenWriteAt(67, kBarRow, kBarAttr, ui::TimeText());
 }
 

@@ -46,7 +46,7 @@ void CmdNextFace() {
 }
 
 void CmdMacro(int n) {
-  if (n >= 1 && n <= 10) SendMacro(Setup().main.Macros[n - 1].str());
+  if (n >= 1 && n <= 10) SendMacro(Settings().main.Macros[n - 1].str());
 }
 
 void CmdCycleClickMode() {

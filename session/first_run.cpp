@@ -9,7 +9,7 @@ namespace tolvan {
 
 void FirstRunSetup() {
   WriteDefaultSetup();
-  ReadSetupRecord(Setup().main);
+  ReadSetupRecord(Settings().main);
 }
 
 }  // namespace tolvan

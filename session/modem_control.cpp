@@ -11,12 +11,12 @@
 namespace tolvan {
 
 void ModemInit() {
-  const SetupRecord& s = Setup().main;
+  const SetupRecord& s = Settings().main;
   serial::ComPutString(s.InitString.str() + (s.Echo == 1 ? "E1" : "E0") + "\r");
 }
 
 void HangUp() {
-  const SetupRecord& s = Setup().main;
+  const SetupRecord& s = Settings().main;
   serial::ComPutString(s.HangUpString.str() + "\r");
   if (s.DtrHangUp != 1) return;
   // DTR, RTS and OUT2 off for 100 ms, then the line as it was set at start-up.

@@ -13,6 +13,7 @@
 #include "session/commands.h"
 #include "session/first_run.h"
 #include "session/modem_control.h"
+#include "session/remote_start.h"
 #include "session/terminal_state.h"
 #include "ui/keys.h"
 #include "ui/mouse.h"
@@ -38,7 +39,7 @@ void SelectEmulation(int terminal_type) {
 
 void ShowReceivedByte(uint8_t b) {
   ui::MouseHide();
-  if (Setup().main.TerminalType == 1) EmuWriteChar(b);
+  if (Settings().main.TerminalType == 1) EmuWriteChar(b);
   else EmuFeedByte(b);
   ui::MouseShow();
 }
@@ -72,8 +73,8 @@ bool StartTerminal() {
   t.line = LineSettings{};
   t.click_mode = 'N';
   t.face = 1;
-  if (Setup().first_run) FirstRunSetup();
-  const SetupRecord& s = Setup().main;
+  if (Settings().first_run) FirstRunSetup();
+  const SetupRecord& s = Settings().main;
   SetupToLine(s, t.line);
   SelectEmulation(s.TerminalType);
   t.echo_label = s.Echo == 1 ? "EC" : "  ";
@@ -119,7 +120,7 @@ bool TerminalPass(bool& busy) {
   uint8_t b = 0;
   if (serial::ComGetByte(b)) {
     busy = true;
-    ShowReceivedByte(b);
+    if (RemoteStartSequences(b)) ShowReceivedByte(b);
   }
 
   if (pc::rt::KeyPressed()) {
@@ -131,7 +132,7 @@ bool TerminalPass(bool& busy) {
 
 void TerminalLoop() {
   TerminalState& t = Term();
-  const SetupRecord& s = Setup().main;
+  const SetupRecord& s = Settings().main;
   DrawClickBar(MakeLineSettingsText(t.current_speed, s.ParityIndex, DataBitsOf(s.DataBitsIndex),
                                     s.StopBitsIndex, '0', 'N'));
   if (s.TerminalType == 1 || s.TerminalType == 6 || s.TerminalType == 7) EmuSelectAnsi();

@@ -55,7 +55,7 @@ void MainHelp() { ShowHelpFile("mainmenu.hlp"); }
 void FullHelp() { ShowHelpFile("total.hlp"); }
 
 void ArchiveFile(int kind) {
-  const SetupRecord& s = Setup().main;
+  const SetupRecord& s = Settings().main;
   const bool archive = kind == 1;
   ui::PopMenu menu;
   menu.SetStyleTitle(3, archive ? " Archive " : " Unarchive ");

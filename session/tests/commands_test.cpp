@@ -28,7 +28,7 @@ TEST_F(CommandTest, MacroSendsUpToItsFirstCaretM) {
 
 TEST_F(CommandTest, ModemInitAndHangUpSendTheirStringsUnchanged) {
   OpenLine();
-  Setup().main.Echo = 1;
+  Settings().main.Echo = 1;
   ModemInit();
   Drain();
   EXPECT_EQ(line_->TakeSent(), "ATZE1\r");
@@ -46,8 +46,8 @@ TEST_F(CommandTest, ModemInitAndHangUpSendTheirStringsUnchanged) {
   EXPECT_EQ(mcr_writes.front(), 0);  // DTR, RTS and OUT2 dropped
   EXPECT_TRUE(line_->Dtr());         // and raised again by the re-programmed line
 
-  Setup().main.DtrHangUp = 2;
-  Setup().main.HangUpString = "";
+  Settings().main.DtrHangUp = 2;
+  Settings().main.HangUpString = "";
   HangUp();
   Drain();
   EXPECT_EQ(line_->TakeSent(), "\r");
@@ -58,7 +58,7 @@ TEST_F(CommandTest, ClickBarTextSetsFaceClickModeAndSpeed) {
   DrawClickBar("9600,1,8,1,0,N");
   EXPECT_EQ(Term().face, 1);
   EXPECT_EQ(screen_.Text(68, 80, 25), " 9600 N-8-1  ");
-  EXPECT_EQ(Setup().main.BaudIndex, 8);
+  EXPECT_EQ(Settings().main.BaudIndex, 8);
   DrawClickBar("19200,2,7,1,2,C");
   EXPECT_EQ(Term().face, 2);
   EXPECT_EQ(Term().click_mode, 'Y');
@@ -66,7 +66,7 @@ TEST_F(CommandTest, ClickBarTextSetsFaceClickModeAndSpeed) {
   EXPECT_EQ(Term().current_speed, 19200u);
   DrawClickBar("14400,1,8,1,0,N");  // not a table speed: index kept
   EXPECT_EQ(Term().current_speed, 14400u);
-  EXPECT_EQ(Setup().main.BaudIndex, 9);
+  EXPECT_EQ(Settings().main.BaudIndex, 9);
 }
 
 TEST_F(CommandTest, RightClickOnMenuButtonCyclesTheFaces) {
@@ -87,7 +87,7 @@ TEST_F(CommandTest, RightClickOnMenuButtonCyclesTheFaces) {
 
 TEST_F(CommandTest, StatusBarOffGivesTheEmulationAllRows) {
   OpenLine();
-  Setup().main.StatusBar = 2;
+  Settings().main.StatusBar = 2;
   DrawClickBar("2400,1,8,1,0,N");
   EXPECT_EQ(screen_.Row(25), std::string(80, ' '));
   EXPECT_EQ(screen_.Attr(1, 25), 0);
@@ -96,13 +96,12 @@ TEST_F(CommandTest, StatusBarOffGivesTheEmulationAllRows) {
 TEST_F(CommandTest, SystemMenuEscapeClosesAndExitNoReopens) {
   OpenLine();
   DrawClickBar("2400,1,8,1,0,N");
-  // Exit with No reopens the menu; Escape then closes it.
+  // Exit with No reopens the menu; Escape then closes it at once.
   screen_.Alt('F');
   screen_.Type("x");
   screen_.Then([&] { EXPECT_TRUE(screen_.Contains("Are you Sure You Wish to Exit?")); });
   screen_.Type("n");
-  screen_.Then([&] { EXPECT_TRUE(screen_.Contains("System Commands")); });
-  screen_.Escape();
+  screen_.Then([&] { EXPECT_TRUE(screen_.Contains("Refresh display")); });
   screen_.Escape();
   SystemMenu();
   EXPECT_TRUE(Term().exit_requested);

@@ -13,6 +13,7 @@
 #include "emulation/emulation.h"
 #include "host/headless_frontend.h"
 #include "host/test_line.h"
+#include "platform/cpu.h"
 #include "platform/machine.h"
 #include "serial/com_driver.h"
 #include "session/terminal_state.h"
@@ -51,8 +52,8 @@ class TerminalFixture : public ::testing::Test {
 
   // Opens COM1 as the terminal does, with the setup defaults.
   void OpenLine() {
-    Setup().main = DefaultSetup();
-    Setup().first_run = false;
+    Settings().main = DefaultSetup();
+    Settings().first_run = false;
     serial::ComInit(1024, 1024, 0, 0, 0);
     ASSERT_TRUE(serial::ComOpen(1, 2400, 'N', 8, 1));
   }
