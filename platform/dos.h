@@ -41,6 +41,7 @@
 #pragma once
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -108,15 +109,16 @@ struct FindData {
   uint8_t attr = 0;
   uint16_t time = 0, date = 0;
   uint32_t size = 0;
-  // Search state (the DTA's reserved part): the entries still to report,
-  // last one first, as shown names with their attributes already known.
+  // Search state (the DTA's reserved part): every matching entry, shared
+  // by copies (so keeping found entries is cheap), and the next to report.
   struct Entry {
     std::string name;
     uint8_t attr = 0;
     uint16_t time = 0, date = 0;
     uint32_t size = 0;
   };
-  std::vector<Entry> pending;
+  std::shared_ptr<const std::vector<Entry>> entries;
+  size_t next = 0;
 };
 // 4Eh/4Fh: a mask with "*" and "?" in the last component, matched as DOS
 // matches 8.3 names (name and extension apart, split at the last "."; "*"

@@ -36,14 +36,15 @@ bool Wanted(uint8_t entry_attr, uint8_t search_attr) {
   return (entry_attr & special & ~search_attr) == 0;
 }
 
-void Take(FindData& found) {
-  const FindData::Entry& e = found.pending.back();
+uint16_t Take(FindData& found) {
+  if (!found.entries || found.next >= found.entries->size()) return kErrNoMoreFiles;
+  const FindData::Entry& e = (*found.entries)[found.next++];
   found.name = e.name;
   found.attr = e.attr;
   found.time = e.time;
   found.date = e.date;
   found.size = e.size;
-  found.pending.pop_back();
+  return 0;
 }
 
 }  // namespace
@@ -86,16 +87,13 @@ uint16_t FindFirst(std::string_view mask, uint8_t attr, FindData& found) {
     }
   }
   if (entries.empty()) return HasWildcards(p.leaf) ? kErrNoMoreFiles : kErrFileNotFound;
-  found.pending.assign(entries.rbegin(), entries.rend());
-  Take(found);
-  return 0;
+  found.entries = std::make_shared<const std::vector<FindData::Entry>>(std::move(entries));
+  return Take(found);
 }
 
 uint16_t FindNext(FindData& found) {
   InterruptWindow();
-  if (found.pending.empty()) return kErrNoMoreFiles;
-  Take(found);
-  return 0;
+  return Take(found);
 }
 
 }  // namespace pc::dos
