@@ -24,7 +24,7 @@ inline constexpr int kNoteQueueEntries = 100;
 // Bounds on what one top-level AVATAR pattern repeat may make the terminal
 // do: bytes fed (and characters repeated) during its expansion, pause time,
 // and reply bytes. Without them nested repeats grow as 255^depth.
-inline constexpr uint32_t kMaxRepeatWork = 65536;
+inline constexpr uint32_t kMaxRepeatWork = 16384;
 inline constexpr uint32_t kMaxRepeatPauseTenths = 36000;
 inline constexpr uint32_t kMaxRepeatReplyBytes = 512;
 

@@ -53,9 +53,8 @@ uint16_t RunCommand(std::string_view text, const std::vector<std::string>& files
 }
 
 uint16_t RunShell(std::string_view message) {
-  pc::rt::WriteLn(message);
   pc::rt::SwapVectors();
-  const uint16_t result = pc::dos::RunShell();
+  const uint16_t result = pc::dos::RunShell(message);
   pc::rt::SwapVectors();
   return result;
 }
