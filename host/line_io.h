@@ -1,0 +1,82 @@
+// Small pieces shared by the line backends: a bounded byte queue (every
+// buffer that holds bytes from outside has a fixed limit), an owning file
+// descriptor, the clock the backends' deadlines are measured on, and
+// "host:port" parsing.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace host {
+
+// Microseconds on the host's monotonic clock, the same clock as
+// pc::MonotonicMicros(), so NextDeadline() values can be compared with it.
+uint64_t LineClockMicros();
+
+// A ring of bytes with a fixed capacity. Push takes what fits and reports
+// how much; callers decide what a full queue means (stop reading, or drop).
+class ByteQueue {
+ public:
+  explicit ByteQueue(size_t capacity) : buffer_(capacity) {}
+  size_t size() const { return size_; }
+  size_t capacity() const { return buffer_.size(); }
+  size_t space() const { return buffer_.size() - size_; }
+  bool empty() const { return size_ == 0; }
+  void clear() { head_ = size_ = 0; }
+
+  size_t Push(const uint8_t* data, size_t count);
+  bool PushByte(uint8_t b) { return Push(&b, 1) == 1; }
+  size_t Pop(uint8_t* out, size_t max);
+  // The longest contiguous run at the front (for write()), then Drop(n).
+  std::pair<const uint8_t*, size_t> Front() const;
+  void Drop(size_t count);
+
+ private:
+  std::vector<uint8_t> buffer_;
+  size_t head_ = 0;
+  size_t size_ = 0;
+};
+
+class UniqueFd {
+ public:
+  UniqueFd() = default;
+  explicit UniqueFd(int fd) : fd_(fd) {}
+  ~UniqueFd() { reset(); }
+  UniqueFd(UniqueFd&& other) noexcept : fd_(other.release()) {}
+  UniqueFd& operator=(UniqueFd&& other) noexcept {
+    if (this != &other) reset(other.release());
+    return *this;
+  }
+  UniqueFd(const UniqueFd&) = delete;
+  UniqueFd& operator=(const UniqueFd&) = delete;
+
+  int get() const { return fd_; }
+  explicit operator bool() const { return fd_ >= 0; }
+  int release() { return std::exchange(fd_, -1); }
+  void reset(int fd = -1);
+
+ private:
+  int fd_ = -1;
+};
+
+bool SetNonBlocking(int fd);
+
+struct HostPort {
+  std::string host;
+  uint16_t port = 0;
+};
+// "host:port", "host" (default_port), "[v6addr]:port". Empty optional when
+// the host is empty or the port is not a number in 1..65535.
+std::optional<HostPort> ParseHostPort(std::string_view text, uint16_t default_port);
+
+// Writes as much of the queue as the descriptor takes now. False when the
+// descriptor has failed (anything but EAGAIN/EINTR). Sockets are written
+// with MSG_NOSIGNAL, so a peer that went away is an error, not SIGPIPE.
+enum class FdKind { kSocket, kFile };
+bool FlushQueue(int fd, ByteQueue& queue, FdKind kind = FdKind::kSocket);
+
+}  // namespace host

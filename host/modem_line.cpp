@@ -1,0 +1,194 @@
+// The virtual modem: command mode, dialling, data mode and the escape.
+#include "host/modem_line.h"
+
+#include <algorithm>
+
+namespace host {
+
+ModemLine::ModemLine(PhoneBook book) : book_(std::move(book)) {}
+
+void ModemLine::Say(const std::string& text) {
+  inbox_.Push(reinterpret_cast<const uint8_t*>(text.data()), text.size());
+}
+
+void ModemLine::Say(ModemResult result) {
+  std::string text;
+  commands_.Result(result, speed_, text);
+  Say(text);
+}
+
+uint64_t ModemLine::GuardMicros() const { return uint64_t{commands_.S(sreg::kGuardTime)} * 20'000; }
+
+size_t ModemLine::Receive(uint8_t* buffer, size_t max) {
+  size_t n = inbox_.Pop(buffer, max);
+  if (n < max && mode_ == Mode::kOnline) n += link_.Read(buffer + n, max - n);
+  return n;
+}
+
+void ModemLine::Transmit(const uint8_t* data, size_t count) {
+  for (size_t i = 0; i < count; ++i) {
+    switch (mode_) {
+      case Mode::kCommand:
+      case Mode::kOnlineCommand:
+        CommandByte(data[i]);
+        break;
+      case Mode::kDialing:
+        // A character typed while the call is placed abandons it; the
+        // character itself is not a command.
+        EndCall(ModemResult::kNoCarrier);
+        break;
+      case Mode::kOnline: {
+        uint64_t now = LineClockMicros();
+        for (size_t j = i; j < count; ++j) escape_.Byte(data[j], now, commands_.S(sreg::kEscapeChar), GuardMicros());
+        link_.Write(data + i, count - i);
+        return;
+      }
+    }
+  }
+}
+
+void ModemLine::CommandByte(uint8_t b) {
+  std::string out;
+  ModemRequest request = commands_.Feed(b, out);
+  Say(out);
+  if (!request.complete) return;
+  if (request.hang_up && link_.state() != NetLink::State::kIdle) {
+    link_.HangUp();
+    mode_ = Mode::kCommand;
+  }
+  switch (request.call) {
+    case ModemRequest::Call::kNone:
+      return;
+    case ModemRequest::Call::kAnswer:
+      Say(ModemResult::kNoCarrier);  // nobody is calling this modem
+      return;
+    case ModemRequest::Call::kOnline:
+      if (mode_ == Mode::kOnlineCommand && link_.state() == NetLink::State::kConnected) {
+        Say(ModemResult::kConnect);
+        mode_ = Mode::kOnline;
+        escape_.Start(LineClockMicros());
+      } else {
+        Say(ModemResult::kNoCarrier);
+      }
+      return;
+    case ModemRequest::Call::kDial:
+      Dial(request.dial_string);
+      return;
+  }
+}
+
+void ModemLine::Dial(const std::string& dial_string) {
+  if (mode_ == Mode::kOnlineCommand) {
+    Say(ModemResult::kError);  // already in a call: hang up (ATH) first
+    return;
+  }
+  DialTarget target = ParseDialString(dial_string, book_);
+  if (target.kind == DialTarget::Kind::kInvalid) {
+    Say(ModemResult::kError);
+    return;
+  }
+  if (target.kind == DialTarget::Kind::kUnknownNumber) {
+    Say(ModemResult::kNoCarrier);
+    return;
+  }
+  uint64_t wait = uint64_t{commands_.S(sreg::kCarrierWait)} * 1'000'000;
+  if (wait == 0) wait = 1'000'000;
+  mode_ = Mode::kDialing;
+  link_.Call(target.target.host, target.target.port, target.mode, LineClockMicros() + wait);
+  CheckCall();
+}
+
+void ModemLine::EndCall(ModemResult result) {
+  link_.HangUp();
+  mode_ = Mode::kCommand;
+  Say(result);
+}
+
+void ModemLine::CheckCall() {
+  switch (link_.state()) {
+    case NetLink::State::kCalling:
+    case NetLink::State::kIdle:
+      return;
+    case NetLink::State::kConnected:
+      if (mode_ == Mode::kDialing) {
+        Say(ModemResult::kConnect);
+        mode_ = Mode::kOnline;
+        escape_.Start(LineClockMicros());
+      }
+      return;
+    case NetLink::State::kFailed: {
+      ModemResult result = ModemResult::kNoCarrier;
+      switch (link_.failure()) {
+        case CallOutcome::kRefused: result = ModemResult::kBusy; break;
+        case CallOutcome::kTimedOut: result = ModemResult::kNoAnswer; break;
+        case CallOutcome::kUnreachable: result = ModemResult::kNoDialtone; break;
+        default: break;
+      }
+      EndCall(result);
+      return;
+    }
+    case NetLink::State::kDropped: {
+      // What the far end sent before it hung up still reaches the terminal,
+      // then NO CARRIER.
+      uint8_t buffer[4096];
+      while (size_t n = link_.Read(buffer, std::min(sizeof buffer, inbox_.space()))) inbox_.Push(buffer, n);
+      EndCall(ModemResult::kNoCarrier);
+      return;
+    }
+  }
+}
+
+void ModemLine::Service(short /*revents*/) {
+  link_.Service();
+  if (mode_ == Mode::kOnline && escape_.Due(LineClockMicros(), GuardMicros())) {
+    escape_.Start(LineClockMicros());
+    mode_ = Mode::kOnlineCommand;
+    Say(ModemResult::kOk);
+  }
+  if (mode_ != Mode::kCommand) CheckCall();
+}
+
+uint64_t ModemLine::NextDeadline() const {
+  uint64_t deadline = link_.NextDeadline();
+  if (mode_ == Mode::kOnline) {
+    uint64_t escape = escape_.Deadline(GuardMicros());
+    if (escape != 0 && (deadline == 0 || escape < deadline)) deadline = escape;
+  }
+  return deadline;
+}
+
+void ModemLine::SetControl(bool dtr, bool /*rts*/) {
+  bool dropped = dtr_ && !dtr;
+  dtr_ = dtr;
+  if (!dropped) return;
+  switch (commands_.dtr_mode()) {
+    case 0:
+      return;
+    case 1:
+      if (mode_ == Mode::kOnline) {
+        mode_ = Mode::kOnlineCommand;
+        Say(ModemResult::kOk);
+      }
+      return;
+    case 3: {
+      if (mode_ != Mode::kCommand) EndCall(ModemResult::kNoCarrier);
+      commands_.Reset();
+      return;
+    }
+    default:
+      if (mode_ != Mode::kCommand) EndCall(ModemResult::kNoCarrier);
+      return;
+  }
+}
+
+pc::ModemLines ModemLine::Status() const {
+  pc::ModemLines lines;
+  lines.dsr = true;
+  lines.cts = link_.ClearToSend();
+  bool connected = (mode_ == Mode::kOnline || mode_ == Mode::kOnlineCommand) &&
+                   link_.state() == NetLink::State::kConnected;
+  lines.dcd = connected || !commands_.dcd_follows_carrier();
+  return lines;
+}
+
+}  // namespace host

@@ -1,0 +1,68 @@
+// The `modem` line: a virtual Hayes modem that places its calls over TCP.
+// In command mode what the terminal sends is read as AT commands (echo and
+// result codes come back as received bytes); a dial runs in the background
+// while the program goes on, and any character sent meanwhile abandons it.
+// Once connected the line is in data mode until "+++" with the guard time
+// (S12) around it, a DTR drop (by &D) or the end of the call. Carrier (DCD)
+// is up exactly while a call is connected (&C0: always).
+//
+// How a call ends up in a result code: connected -> CONNECT <speed of the
+// serial side>; refused -> BUSY; no answer within S7 seconds -> NO ANSWER;
+// no network or no route -> NO DIALTONE; an unknown number or a name that
+// does not resolve -> NO CARRIER; the far end hanging up -> NO CARRIER.
+#pragma once
+#include <string>
+
+#include "host/line_io.h"
+#include "host/modem_commands.h"
+#include "host/modem_escape.h"
+#include "host/modem_phonebook.h"
+#include "host/net_link.h"
+#include "platform/line.h"
+
+namespace host {
+
+class ModemLine : public pc::LineBackend {
+ public:
+  enum class Mode { kCommand, kDialing, kOnline, kOnlineCommand };
+  // Results, echo, and what was left of a call's data when it ended.
+  static constexpr size_t kInboxBytes = NetLink::kInboxBytes + 4096;
+
+  explicit ModemLine(PhoneBook book);
+
+  size_t Receive(uint8_t* buffer, size_t max) override;
+  void Transmit(const uint8_t* data, size_t count) override;
+  void SetControl(bool dtr, bool rts) override;
+  pc::ModemLines Status() const override;
+  void SetFormat(const pc::LineFormat& format) override { speed_ = format.bps; }
+  int PollFd() const override { return link_.PollFd(); }
+  short PollEvents() const override { return link_.PollEvents(); }
+  void Service(short revents) override;
+  uint64_t NextDeadline() const override;
+  int DirectChildFd() const override { return mode_ == Mode::kOnline ? link_.RawSocket() : -1; }
+  const char* Describe() const override { return "modem"; }
+
+  Mode mode() const { return mode_; }
+  const NetLink& link() const { return link_; }
+  const HayesCommands& commands() const { return commands_; }
+
+ private:
+  void CommandByte(uint8_t b);
+  void Dial(const std::string& dial_string);
+  void EndCall(ModemResult result);
+  void Say(ModemResult result);
+  void Say(const std::string& text);
+  uint64_t GuardMicros() const;
+  void CheckCall();
+
+  PhoneBook book_;
+  HayesCommands commands_;
+  EscapeDetector escape_;
+  NetLink link_;
+  ByteQueue inbox_{kInboxBytes};
+  Mode mode_ = Mode::kCommand;
+  uint32_t speed_ = 9600;
+  bool dtr_ = false;
+};
+
+}  // namespace host

@@ -1,0 +1,235 @@
+// Non-blocking outgoing calls: threaded name lookup, then connect() on each
+// address in turn until one answers.
+#include "host/net_connector.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <mutex>
+#include <thread>
+
+namespace host {
+
+// Shared between the connector and its lookup thread; whoever lets go last
+// frees it, so an abandoned lookup never touches a destroyed connector.
+struct NetConnector::Lookup {
+  std::mutex mutex;
+  bool done = false;
+  int gai_error = 0;
+  std::vector<sockaddr_storage> addresses;
+  std::vector<socklen_t> lengths;
+  UniqueFd event;
+};
+
+namespace {
+
+int ResolveInto(const std::string& host, uint16_t port, int flags, std::vector<sockaddr_storage>& out,
+                std::vector<socklen_t>& lengths) {
+  addrinfo hints{};
+  hints.ai_family = AF_UNSPEC;
+  hints.ai_socktype = SOCK_STREAM;
+  hints.ai_flags = flags | AI_NUMERICSERV;
+  addrinfo* list = nullptr;
+  std::string service = std::to_string(port);
+  int rc = getaddrinfo(host.c_str(), service.c_str(), &hints, &list);
+  if (rc != 0) return rc;
+  for (addrinfo* ai = list; ai; ai = ai->ai_next) {
+    sockaddr_storage ss{};
+    std::memcpy(&ss, ai->ai_addr, ai->ai_addrlen);
+    out.push_back(ss);
+    lengths.push_back(ai->ai_addrlen);
+  }
+  freeaddrinfo(list);
+  return 0;
+}
+
+CallOutcome OutcomeOfErrno(int err) {
+  switch (err) {
+    case ECONNREFUSED:
+    case ECONNRESET:
+      return CallOutcome::kRefused;
+    case ETIMEDOUT:
+      return CallOutcome::kTimedOut;
+    default:
+      return CallOutcome::kUnreachable;
+  }
+}
+
+}  // namespace
+
+NetConnector::NetConnector() = default;
+NetConnector::~NetConnector() = default;
+
+void NetConnector::Start(const std::string& host, uint16_t port, uint64_t deadline_us) {
+  Cancel();
+  host_ = host;
+  port_ = port;
+  deadline_us_ = deadline_us;
+  outcome_ = CallOutcome::kPending;
+  error_.clear();
+  best_failure_ = CallOutcome::kUnreachable;
+
+  std::vector<sockaddr_storage> addresses;
+  std::vector<socklen_t> lengths;
+  if (ResolveInto(host, port, AI_NUMERICHOST, addresses, lengths) == 0) {
+    BeginConnects(std::move(addresses), std::move(lengths));
+    return;
+  }
+  auto lookup = std::make_shared<Lookup>();
+  lookup->event.reset(eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC));
+  if (!lookup->event) {
+    Fail(CallOutcome::kUnreachable, std::string("eventfd: ") + std::strerror(errno));
+    return;
+  }
+  lookup_ = lookup;
+  std::thread([lookup, host, port] {
+    std::vector<sockaddr_storage> found;
+    std::vector<socklen_t> found_lengths;
+    int rc = ResolveInto(host, port, AI_ADDRCONFIG, found, found_lengths);
+    std::lock_guard<std::mutex> lock(lookup->mutex);
+    lookup->gai_error = rc;
+    lookup->addresses = std::move(found);
+    lookup->lengths = std::move(found_lengths);
+    lookup->done = true;
+    uint64_t one = 1;
+    ssize_t ignored = write(lookup->event.get(), &one, sizeof one);
+    (void)ignored;
+  }).detach();
+}
+
+void NetConnector::Cancel() {
+  lookup_.reset();
+  socket_.reset();
+  addresses_.clear();
+  lengths_.clear();
+  if (outcome_ == CallOutcome::kPending) outcome_ = CallOutcome::kTimedOut;
+}
+
+// Of several addresses that failed, the one that got furthest tells the
+// story: a refusal means the far end was reached, a timeout that a route existed.
+void NetConnector::NoteFailure(CallOutcome failure) {
+  if (failure == CallOutcome::kRefused || (failure == CallOutcome::kTimedOut && best_failure_ != CallOutcome::kRefused))
+    best_failure_ = failure;
+}
+
+void NetConnector::Fail(CallOutcome outcome, std::string error) {
+  lookup_.reset();
+  socket_.reset();
+  outcome_ = outcome;
+  error_ = std::move(error);
+}
+
+void NetConnector::BeginConnects(std::vector<sockaddr_storage> addresses, std::vector<socklen_t> lengths) {
+  addresses_ = std::move(addresses);
+  lengths_ = std::move(lengths);
+  next_address_ = 0;
+  if (addresses_.empty()) {
+    Fail(CallOutcome::kNoSuchHost, "no address for " + host_);
+    return;
+  }
+  TryNextAddress();
+}
+
+void NetConnector::TryNextAddress() {
+  while (next_address_ < addresses_.size()) {
+    const sockaddr_storage& address = addresses_[next_address_];
+    socklen_t length = lengths_[next_address_];
+    ++next_address_;
+    UniqueFd fd(socket(address.ss_family, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0));
+    if (!fd) continue;
+    int one = 1;
+    setsockopt(fd.get(), IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+    int rc = connect(fd.get(), reinterpret_cast<const sockaddr*>(&address), length);
+    if (rc == 0) {
+      socket_ = std::move(fd);
+      outcome_ = CallOutcome::kConnected;
+      return;
+    }
+    if (errno == EINPROGRESS) {
+      socket_ = std::move(fd);
+      return;
+    }
+    NoteFailure(OutcomeOfErrno(errno));
+    error_ = std::strerror(errno);
+  }
+  Fail(best_failure_, host_ + ":" + std::to_string(port_) + ": " + error_);
+}
+
+int NetConnector::PollFd() const {
+  if (outcome_ != CallOutcome::kPending) return -1;
+  if (lookup_) return lookup_->event.get();
+  return socket_.get();
+}
+
+short NetConnector::PollEvents() const { return lookup_ ? POLLIN : POLLOUT; }
+
+void NetConnector::Service() {
+  if (outcome_ != CallOutcome::kPending) return;
+  if (lookup_) {
+    std::vector<sockaddr_storage> addresses;
+    std::vector<socklen_t> lengths;
+    int gai_error = 0;
+    {
+      std::lock_guard<std::mutex> lock(lookup_->mutex);
+      if (!lookup_->done) {
+        if (LineClockMicros() >= deadline_us_) Fail(CallOutcome::kTimedOut, "name lookup timed out");
+        return;
+      }
+      gai_error = lookup_->gai_error;
+      addresses = std::move(lookup_->addresses);
+      lengths = std::move(lookup_->lengths);
+    }
+    lookup_.reset();
+    if (gai_error != 0) {
+      CallOutcome outcome = (gai_error == EAI_AGAIN || gai_error == EAI_SYSTEM) ? CallOutcome::kUnreachable
+                                                                                : CallOutcome::kNoSuchHost;
+      Fail(outcome, host_ + ": " + gai_strerror(gai_error));
+      return;
+    }
+    BeginConnects(std::move(addresses), std::move(lengths));
+    return;
+  }
+  pollfd pfd{socket_.get(), POLLOUT, 0};
+  if (poll(&pfd, 1, 0) > 0) {
+    int err = 0;
+    socklen_t len = sizeof err;
+    getsockopt(socket_.get(), SOL_SOCKET, SO_ERROR, &err, &len);
+    if (err == 0) {
+      outcome_ = CallOutcome::kConnected;
+      return;
+    }
+    NoteFailure(OutcomeOfErrno(err));
+    error_ = std::strerror(err);
+    socket_.reset();
+    TryNextAddress();
+    return;
+  }
+  if (LineClockMicros() >= deadline_us_) Fail(CallOutcome::kTimedOut, host_ + ": no answer");
+}
+
+UniqueFd ConnectBlocking(const std::string& host, uint16_t port, int timeout_ms, std::string& error) {
+  NetConnector connector;
+  uint64_t deadline = LineClockMicros() + static_cast<uint64_t>(timeout_ms) * 1000u;
+  connector.Start(host, port, deadline);
+  while (connector.outcome() == CallOutcome::kPending) {
+    pollfd pfd{connector.PollFd(), connector.PollEvents(), 0};
+    uint64_t now = LineClockMicros();
+    int wait_ms = now >= deadline ? 0 : static_cast<int>((deadline - now) / 1000 + 1);
+    poll(&pfd, 1, wait_ms);
+    connector.Service();
+  }
+  if (connector.outcome() != CallOutcome::kConnected) {
+    error = connector.error();
+    return UniqueFd();
+  }
+  return connector.TakeSocket();
+}
+
+}  // namespace host

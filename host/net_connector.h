@@ -1,0 +1,70 @@
+// Places an outgoing TCP call without blocking the machine: the name is
+// resolved on a helper thread (numeric addresses at once), then each address
+// is tried with a non-blocking connect. The caller polls PollFd() and calls
+// Service(); the outcome says what a modem would report.
+#pragma once
+#include <netdb.h>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "host/line_io.h"
+
+namespace host {
+
+enum class CallOutcome {
+  kPending,
+  kConnected,
+  kRefused,      // the far end turned the call down (busy)
+  kTimedOut,     // nobody answered in time
+  kUnreachable,  // no network or no route
+  kNoSuchHost,   // the name does not resolve
+};
+
+class NetConnector {
+ public:
+  NetConnector();
+  ~NetConnector();
+  NetConnector(const NetConnector&) = delete;
+  NetConnector& operator=(const NetConnector&) = delete;
+
+  void Start(const std::string& host, uint16_t port, uint64_t deadline_us);
+  void Cancel();
+
+  CallOutcome outcome() const { return outcome_; }
+  const std::string& error() const { return error_; }
+  // The connected socket (non-blocking); valid once outcome is kConnected.
+  UniqueFd TakeSocket() { return std::move(socket_); }
+
+  int PollFd() const;
+  short PollEvents() const;
+  void Service();
+  uint64_t NextDeadline() const { return outcome_ == CallOutcome::kPending ? deadline_us_ : 0; }
+
+  struct Lookup;
+
+ private:
+  void BeginConnects(std::vector<sockaddr_storage> addresses, std::vector<socklen_t> lengths);
+  void TryNextAddress();
+  void Fail(CallOutcome outcome, std::string error);
+  void NoteFailure(CallOutcome failure);
+
+  CallOutcome outcome_ = CallOutcome::kConnected;
+  std::string error_;
+  std::string host_;
+  uint16_t port_ = 0;
+  uint64_t deadline_us_ = 0;
+  std::shared_ptr<Lookup> lookup_;
+  std::vector<sockaddr_storage> addresses_;
+  std::vector<socklen_t> lengths_;
+  size_t next_address_ = 0;
+  CallOutcome best_failure_ = CallOutcome::kUnreachable;
+  UniqueFd socket_;
+};
+
+// Blocking convenience for tests and simple tools: connects within timeout.
+UniqueFd ConnectBlocking(const std::string& host, uint16_t port, int timeout_ms, std::string& error);
+
+}  // namespace host

@@ -1,0 +1,72 @@
+// One TCP call as a line: places it (NetConnector), then carries bytes both
+// ways through bounded queues, raw or through the telnet codec. In kDetect
+// mode the call starts raw and turns to telnet when the first byte from the
+// far end is IAC, as telnet servers open with negotiation.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "host/line_io.h"
+#include "host/net_connector.h"
+#include "host/telnet_codec.h"
+
+namespace host {
+
+enum class WireMode { kRaw, kTelnet, kDetect };
+
+class NetLink {
+ public:
+  enum class State { kIdle, kCalling, kConnected, kFailed, kDropped };
+
+  static constexpr size_t kInboxBytes = 64 * 1024;
+  static constexpr size_t kOutboxBytes = 256 * 1024;
+  // Above this much unsent data the line reports "not clear to send".
+  static constexpr size_t kOutboxHighWater = 64 * 1024;
+
+  NetLink();
+
+  void Call(const std::string& host, uint16_t port, WireMode mode, uint64_t deadline_us);
+  void HangUp();  // back to kIdle, the socket closed
+
+  State state() const { return state_; }
+  CallOutcome failure() const { return failure_; }
+  const std::string& error() const { return error_; }
+  bool telnet_active() const { return telnet_active_; }
+  const TelnetCodec& telnet() const { return telnet_; }
+
+  // Decoded bytes from the far end.
+  size_t Read(uint8_t* out, size_t max) { return inbox_.Pop(out, max); }
+  size_t Available() const { return inbox_.size(); }
+  // Bytes for the far end; what does not fit the outbox is dropped (the
+  // line reports not clear to send well before that).
+  void Write(const uint8_t* data, size_t count);
+  size_t Unsent() const { return outbox_.size(); }
+  bool ClearToSend() const { return outbox_.size() < kOutboxHighWater; }
+
+  int PollFd() const;
+  short PollEvents() const;
+  void Service();
+  uint64_t NextDeadline() const { return connector_.NextDeadline(); }
+  // The socket itself, for a child program, while the call is raw.
+  int RawSocket() const;
+
+ private:
+  void ReadSocket();
+  void Drop(std::string why);
+
+  State state_ = State::kIdle;
+  WireMode mode_ = WireMode::kRaw;
+  bool telnet_active_ = false;
+  bool first_byte_seen_ = false;
+  CallOutcome failure_ = CallOutcome::kConnected;
+  std::string error_;
+  NetConnector connector_;
+  UniqueFd socket_;
+  TelnetCodec telnet_;
+  ByteQueue inbox_;
+  ByteQueue outbox_;
+  std::vector<uint8_t> scratch_data_, scratch_wire_;
+};
+
+}  // namespace host

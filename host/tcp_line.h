@@ -1,0 +1,41 @@
+// The `tcp:HOST:PORT` and `telnet:HOST:PORT` lines: a direct call to one
+// remote system. Raising DTR places the call, dropping DTR ends it; carrier
+// (DCD) is up exactly while the call is connected. The call is placed again
+// on the next rise of DTR after it ended.
+#pragma once
+#include <string>
+
+#include "host/line_io.h"
+#include "host/net_link.h"
+#include "platform/line.h"
+
+namespace host {
+
+class TcpLine : public pc::LineBackend {
+ public:
+  static constexpr uint64_t kCallTimeoutMicros = 30'000'000;
+
+  TcpLine(HostPort target, WireMode mode);
+
+  size_t Receive(uint8_t* buffer, size_t max) override { return link_.Read(buffer, max); }
+  void Transmit(const uint8_t* data, size_t count) override { link_.Write(data, count); }
+  void SetControl(bool dtr, bool rts) override;
+  pc::ModemLines Status() const override;
+  int PollFd() const override { return link_.PollFd(); }
+  short PollEvents() const override { return link_.PollEvents(); }
+  void Service(short revents) override;
+  uint64_t NextDeadline() const override { return link_.NextDeadline(); }
+  int DirectChildFd() const override { return link_.RawSocket(); }
+  const char* Describe() const override { return description_.c_str(); }
+
+  const NetLink& link() const { return link_; }
+
+ private:
+  HostPort target_;
+  WireMode mode_;
+  std::string description_;
+  NetLink link_;
+  bool dtr_ = false;
+};
+
+}  // namespace host
