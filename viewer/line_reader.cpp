@@ -9,7 +9,7 @@
 namespace qs {
 namespace {
 
-constexpr uint8_t kCr = 0x0D;
+constexpr uint8_t kCr = 0x0D, kLf = 0x0A;
 
 // The block size to ask for: the requested one when the heap has more than
 // that, else the largest block there is.
@@ -61,7 +61,9 @@ void CountLines(LineReader& reader) {
       reader.index[reader.indexFilled] = {reader.lineCount + 1, next};
       ++reader.indexFilled;
     }
-    if (next >= covered) {
+    // Where the next line starts: past the LF of a CR LF pair when it is here.
+    const bool lfFollows = file.afterCr && file.bytesLeft > 0 && file.buffer[file.cursor] == kLf;
+    if (next + (lfFollows ? 1 : 0) >= covered) {
       uint32_t size = BlockFileSize(file);
       reader.cut = file.status == kStatusOk && next < size;
       break;
