@@ -1,9 +1,15 @@
-// Terminal input bytes -> BIOS keys and mouse events. Knows xterm/VT220
-// sequences (CSI, SS3, modifiers ";2".. ";8"), ESC-prefixed Alt keys, and
-// SGR (1006) and X10 mouse reports. A lone ESC is a key after a short wait.
+// Terminal input bytes -> BIOS keys and mouse events. Knows the xterm,
+// VT220, rxvt and Linux console sequences (CSI "~" codes, SS3, modifier
+// parameters ";2".. ";8", rxvt's "$" "^" "@" suffixes), Alt as an ESC prefix
+// or as 8-bit meta, UTF-8 characters (mapped to code page 437), and SGR
+// (1006) and X10 (1000/1002) mouse reports. A lone ESC is a key after a
+// short wait: the owner calls Timeout when no byte came for about 30 ms.
+// Sequences it does not know are swallowed whole, never typed as keys.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace host {
@@ -11,7 +17,7 @@ namespace host {
 struct DecodedInput {
   enum class Kind { kKey, kMouse } kind = Kind::kKey;
   uint8_t scan = 0, ch = 0;       // kKey
-  int column = 0, row = 0;        // kMouse, 1-based cells
+  int column = 0, row = 0;        // kMouse, 1-based terminal cells
   uint8_t buttons = 0;            // kMouse, pc::mouse bits held after the event
 };
 
@@ -19,14 +25,42 @@ class KeyDecoder {
  public:
   // Feeds bytes; completed inputs are appended to out.
   void Feed(const uint8_t* data, size_t count, std::vector<DecodedInput>& out);
+  void Feed(std::string_view bytes, std::vector<DecodedInput>& out) {
+    Feed(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), out);
+  }
   // Called when no byte came for the ESC timeout: a pending lone ESC (or a
   // partial sequence) becomes keys.
   void Timeout(std::vector<DecodedInput>& out);
   bool Pending() const { return !pending_.empty(); }
 
+  // Input bytes are UTF-8 (the default): a byte >= 0x80 that does not start
+  // a valid sequence is 8-bit meta (Alt). With false every byte >= 0x80 is
+  // meta.
+  void SetUtf8(bool utf8) { utf8_ = utf8; }
+  // Mouse buttons currently held, as reported so far.
+  uint8_t buttons() const { return buttons_; }
+  void Reset() {
+    pending_.clear();
+    buttons_ = 0;
+    skipping_ = false;
+  }
+
  private:
+  size_t ParseAt(std::string_view p, bool final, std::vector<DecodedInput>& out);
+  size_t ParseEscape(std::string_view p, bool final, std::vector<DecodedInput>& out);
+  // Returns bytes consumed, 0 = needs more, -1 = only the introducer is
+  // there and no more will come.
+  long ParseSequence(std::string_view p, size_t intro, uint8_t mods, bool final,
+                     std::vector<DecodedInput>& out);
+  size_t ParseHigh(std::string_view p, bool final, std::vector<DecodedInput>& out);
+  void MouseReport(int code, int column, int row, bool sgr_release,
+                   std::vector<DecodedInput>& out);
+  void Drain(bool final, std::vector<DecodedInput>& out);
+
   std::string pending_;
   uint8_t buttons_ = 0;
+  bool utf8_ = true;
+  bool skipping_ = false;  // inside an overlong sequence, dropping up to its end
 };
 
 }  // namespace host
