@@ -10,8 +10,14 @@ namespace pc::bios {
 // ---- Video (int 10h) ----
 void SetVideoMode(uint8_t mode);          // 3 = 80x25 colour, 7 = mono
 uint8_t VideoMode();
-void SetCursorShape(uint16_t shape);      // high byte start line, low byte end; 0x0100 hides? (start > end hides)
+// Cursor shape: high byte start line, low byte end line. The cursor is hidden
+// when bit 5 of the start byte is set or the start line lies below the end
+// line (0x2000 and 0x0100 both hide it).
+void SetCursorShape(uint16_t shape);
 uint16_t CursorShape();
+inline bool CursorVisible(uint16_t shape) {
+  return (shape & 0x2000) == 0 && ((shape >> 8) & 0x1F) <= (shape & 0x1F);
+}
 void SetCursorPos(uint8_t column0, uint8_t row0);  // 0-based, page 0
 void CursorPos(uint8_t& column0, uint8_t& row0);
 // Scroll the window (0-based corners) up or down by lines (0 = clear) with attr.
@@ -19,6 +25,10 @@ void ScrollUp(uint8_t lines, uint8_t attr, uint8_t x1, uint8_t y1, uint8_t x2, u
 void ScrollDown(uint8_t lines, uint8_t attr, uint8_t x1, uint8_t y1, uint8_t x2, uint8_t y2);
 // Teletype output at the cursor (BEL, BS, CR, LF handled; scrolls at row 25).
 void Teletype(uint8_t ch, uint8_t attr_for_new_lines = 7);
+// Cell at the cursor (attribute << 8 | character), and writing count cells
+// from the cursor on without moving it (functions 08h, 09h, 0Ah).
+uint16_t ReadCellAtCursor();
+void WriteCells(uint8_t ch, uint8_t attr, uint16_t count, bool keep_attr);
 uint16_t TextSegment();                   // B800, or B000 in mode 7
 
 // ---- Serial (int 14h) ----
@@ -26,9 +36,15 @@ uint16_t TextSegment();                   // B800, or B000 in mode 7
 // (speed bits 7-5, parity 4-3, stop bit 2, word length 1-0). Returns the
 // line/modem status word as AX.
 uint16_t SerialInit(uint8_t port0, uint8_t code);
+// AH=3: line status (high byte) and modem status (low byte); 0x8000 when the
+// BIOS table has no port at that index.
+uint16_t SerialStatus(uint8_t port0);
 
 // ---- Printer (int 17h) ----
-uint8_t PrinterStatus(uint8_t port0);     // AH of function 02h
+// AH of function 02h: ready (not busy, selected) when the machine has that
+// printer, otherwise "not selected, out of paper" as for an absent printer.
+inline constexpr uint8_t kPrinterReady = 0x90, kPrinterAbsent = 0x30;
+uint8_t PrinterStatus(uint8_t port0);
 
 // ---- Equipment and memory ----
 uint16_t EquipmentWord();                 // int 11h
@@ -52,5 +68,8 @@ std::string RomDate();
 
 // Expanded memory (device "EMMXXXX0"): this PC has none.
 bool ExpandedMemoryPresent();
+
+// Machine use: writes the ROM identification bytes.
+void FillRom();
 
 }  // namespace pc::bios

@@ -44,6 +44,11 @@ class InterruptGuard {
 // Costs well under 50 ns when nothing is pending.
 void InterruptWindow();
 
+// Makes the next window take its full path: the devices re-read their line
+// backends (new bytes, modem status). For backends whose state changes
+// outside the machine's own calls, such as a test line fed by a test.
+void RequestWindowService();
+
 // 8086 register file for software interrupts into the BIOS and DOS.
 struct Registers {
   uint16_t ax = 0, bx = 0, cx = 0, dx = 0, si = 0, di = 0, bp = 0;

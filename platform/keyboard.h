@@ -19,4 +19,10 @@ bool KeyWaiting();          // int 16h AH=01 (a window)
 uint16_t ReadKeyWord();     // int 16h AH=00: waits at the idle point; scan << 8 | ch
 void Flush();               // head := tail
 
+// The enhanced services (int 16h AH=10h/11h) keep the 0xE0 of grey keys.
+uint16_t ReadKeyWordRaw();                 // AH=10h: waits at the idle point
+uint16_t PeekKeyWordRaw(bool& available);  // AH=11h: the next key without taking it
+uint16_t StandardKey(uint16_t key);        // what AH=00h/01h make of a raw key
+void Reset();                              // empty buffer, shift flags 0 (machine use)
+
 }  // namespace pc::keyboard

@@ -41,8 +41,16 @@ void Boot(MachineConfig config, FrontEnd* front_end);
 // config, discarding all devices, vectors, handles and exit procedures.
 void ResetMachine(MachineConfig config = {}, FrontEnd* front_end = nullptr);
 
+// Subsystems with process-wide state of their own (DOS handles, the
+// runtime's console) register a procedure that Boot and ResetMachine run
+// once the machine is built; registering the same procedure again does
+// nothing. Hooks stay registered across resets.
+void AtMachineReset(void (*hook)());
+
 FrontEnd* CurrentFrontEnd();
 unsigned LineSpeedup();
+// The configuration the machine was built with. Its com[] entries are empty:
+// each line backend belongs to its UART (ComUart(n)->Backend(), uart.h).
 const MachineConfig& Config();
 
 // ---- Exit chain ----

@@ -1,0 +1,132 @@
+// The INSTALL program's screens and steps.
+#include "installer/install_flow.h"
+
+#include "installer/zip_archive.h"
+#include "platform/dos.h"
+#include "platform/machine.h"
+#include "platform/runtime.h"
+#include "ui/ui.h"
+
+namespace installer {
+namespace {
+
+constexpr uint8_t kBackdrop = 40, kPanel = 30, kHeading = 31, kTextArea = 31, kClearAttr = 7;
+constexpr int kSourceId = 1, kDestinationId = 2;
+constexpr int kDestinationWidth = 48;
+constexpr int kReadDocumentation = 3, kExitToDos = 4;
+
+bool IsRootDirectory(const std::string& path) {
+  std::string rest = path;
+  if (rest.size() >= 2 && rest[1] == ':') rest = rest.substr(2);
+  return rest == "\\" || rest == "/";
+}
+
+// Runs the viewer on the documentation, as a child program: screen saved
+// and restored, the runtime's vectors swapped around it. A viewer that
+// cannot be started leaves the screen as it was, without a message.
+void ShowDocumentation() {
+  ui::SavedScreen screen;
+  screen.Save();
+  pc::rt::SwapVectors();
+  pc::dos::Exec("QS.exe", "Tolvanix.doc");
+  pc::rt::SwapVectors();
+  screen.Restore();
+}
+
+}  // namespace
+
+std::string ArchiveName(const std::string& drive) { return drive.substr(0, 1) + ":TOLVAN.XXX"; }
+
+void DrawInstallerFrame() {
+  ui::ScreenClear(kClearAttr, ' ');
+  ui::ScreenBox(1, 1, 80, 25, kBackdrop, 0);
+  ui::ScreenShadowBox(5, 3, 75, 22, kPanel, 0);
+  ui::ScreenTitledBox(5, 3, 75, 22, kPanel, kPanel, kPanel, 1,
+                      "+_[ Esc to Exit. / F10 to Proceed. ]");
+  ui::ScreenWriteCentered(4, kHeading, "Tolvane Ver. 1.0");
+  ui::ScreenWriteCentered(7, kHeading, "Installation Program");
+  ui::ScreenHorizLine(5, 75, 9, kPanel, 1);
+}
+
+InstallChoice RunInstallForm() {
+  ui::Form form;
+  ui::TextField& source =
+      form.AddPicture(25, 12, "!", "Source Drive:", 0, kSourceId,
+                      "Floppy Drive That Contains Installation Diskette. (A,B)");
+  source.SetAllowed("abAB");
+  source.SetCase(ui::kCaseUpper);
+  source.SetText("A");
+  ui::TextField& destination =
+      form.AddString(25, 14, kDestinationWidth, "Destination Path:", 0, kDestinationId,
+                     "Drive and Directory That Will Contain Installed Program");
+  destination.SetCase(ui::kCaseUpper);
+  destination.SetText("C:\\TOLVAN");
+  form.AddEndKey(ui::key::kEnter, ui::kResultNext);
+
+  DrawInstallerFrame();
+  ui::FormSetFieldColours(30, 30, 79, 79, 31, 79, 31, 95, 31, 31, 79, 79, 31);
+  ui::MouseConfine(40, 15, 40, 15);
+  ui::MouseSetCursor(254, 17);
+
+  InstallChoice choice;
+  choice.proceed = form.Run() == ui::kResultOk;
+  if (choice.proceed) {
+    choice.drive = source.Text();
+    choice.destination = destination.Text();
+  }
+  return choice;
+}
+
+bool InstallFiles(const InstallChoice& choice) {
+  ui::ScreenSetWindow(6, 10, 74, 21);
+  pc::rt::SetTextAttr(kTextArea);
+  pc::rt::ClrScr();
+
+  const std::string& destination = choice.destination;
+  if (!IsRootDirectory(destination) && !ui::FileExists(destination)) {
+    pc::rt::Check(pc::dos::MkDir(destination));
+  }
+  if (destination.size() >= 2 && destination[1] == ':') {
+    const uint8_t drive = static_cast<uint8_t>(ui::CaseMapChar(destination[0]) - 'A');
+    if (drive >= 26 || !pc::dos::DriveExists(drive)) pc::rt::RunError(pc::dos::kErrInvalidDrive);
+    pc::dos::SetCurrentDrive(drive);
+  }
+  pc::rt::Check(pc::dos::ChDir(destination));
+
+  const ExtractEnd end = ExtractArchive(ArchiveName(choice.drive.empty() ? "A" : choice.drive));
+  ui::ScreenResetWindow();
+  return end == ExtractEnd::kWalked;
+}
+
+void CompletionBox(const std::string& destination) {
+  for (;;) {
+    ui::PromptBox box(1, " Installation Compete ");
+    box.SetColours(31, 31, 31, 31);
+    for (const std::string& line :
+         {std::string(), std::string(" The Installation is now completed. "), std::string(),
+          std::string(" To start the program type:"), std::string(),
+          "       " + ui::CaseMap(destination.substr(0, 2)),
+          "       CD " + ui::CaseMap(destination), std::string("       TOLVAN "),
+          std::string()}) {
+      box.AddLine(line);
+    }
+    box.SetButton(1, " ~R~ead Documentation ", 'R', kReadDocumentation);
+    box.SetButton(2, "     ~E~xit to Dos    ", 'E', kExitToDos);
+    if (box.Show() != kReadDocumentation) return;
+    ShowDocumentation();
+  }
+}
+
+int RunInstaller() {
+  ui::ToolkitStartup();
+  pc::rt::AssignOutput(pc::rt::Output::kCrt);
+  const InstallChoice choice = RunInstallForm();
+  if (choice.proceed) {
+    if (!InstallFiles(choice)) pc::Terminate(1);
+    CompletionBox(choice.destination);
+  }
+  ui::ScreenClear(kClearAttr, ' ');
+  return 0;
+}
+
+}  // namespace installer

@@ -1,0 +1,29 @@
+// ExtractArchive: walks a ZIP archive (the 1.x generation of the format)
+// record by record from its start and unpacks every member into the current
+// directory: stored, shrunk, reduced and imploded members, each CRC-32
+// checked, each file given the archive's date and time. Progress, warnings
+// and errors are lines of text through the message sink (messages.h).
+//
+// Departures from the plain walk, each because the plain one loses data or
+// acts on outside input unsafely:
+// - After each member the walk goes on at the end of its compressed data as
+//   the header gives it, whatever the decoder took, so a member of an
+//   unknown method or a refused member does not end the walk.
+// - Names and extra fields longer than 255 bytes are skipped in full.
+// - Member names that leave the current directory or name a device are
+//   refused with a line; folders in names are created.
+// - A failed write (a full disk) is reported once and the member ends with
+//   "  failed." instead of "  done.".
+#pragma once
+#include <string_view>
+
+namespace installer {
+
+enum class ExtractEnd {
+  kWalked,          // the walk ended (end record, end of file, bad header, no archive)
+  kCannotCreate,    // an output file could not be created: the program must end
+};
+
+ExtractEnd ExtractArchive(std::string_view archive_name);
+
+}  // namespace installer

@@ -1,0 +1,33 @@
+// Timed devices as the machine drives them (internal to platform/): the
+// windows and waits advance every registered device, poll its backend's
+// descriptor and ask when it next has work.
+#pragma once
+#include <cstdint>
+
+namespace pc::detail {
+
+inline constexpr uint64_t kNever = UINT64_MAX;
+
+class Device {
+ public:
+  virtual ~Device() = default;
+  // Moves what is due by now (absolute clock::NowNs nanoseconds).
+  virtual void Advance(uint64_t now_ns) = 0;
+  // Earliest time at which Advance has work (kNever = none).
+  virtual uint64_t NextEventNs() const = 0;
+  // Now and then while the program is busy (about every millisecond):
+  // re-read backend state, retry a receiver that found nothing.
+  virtual void Periodic(uint64_t now_ns) = 0;
+  // The descriptor to poll and for what (-1 = none).
+  virtual int PollFd(short& events) const = 0;
+  virtual void PollReady(short revents) = 0;
+  // Around the delivery of this device's IRQ.
+  virtual void BeforeHandler() {}
+  virtual void AfterHandler() {}
+  virtual int Irq() const = 0;
+};
+
+void RegisterDevice(Device* device);
+void UnregisterDevice(Device* device);
+
+}  // namespace pc::detail

@@ -1,0 +1,124 @@
+// The 8259 master interrupt controller: level-sensitive request lines, mask,
+// in-service bits, EOI and OCW3 register reads, at ports 0x20/0x21.
+#include "platform/pic.h"
+
+#include "platform/pic_control.h"
+#include "platform/ports.h"
+#include "platform/window.h"
+
+namespace pc::pic {
+namespace {
+
+struct PicState {
+  uint8_t irr = 0, imr = 0xB8, isr = 0;
+  uint8_t vector_base = 8;
+  bool read_isr = false;  // OCW3: next read of port 0x20 gives ISR instead of IRR
+  int init_step = 0;      // 0 = operating; 2..4 = expecting ICW2..ICW4
+  bool need_icw4 = false, single = false;
+};
+PicState g;
+
+class PicPorts : public PortDevice {
+ public:
+  uint8_t In(uint16_t offset) override {
+    if (offset == 1) return g.imr;
+    return g.read_isr ? g.isr : g.irr;
+  }
+  void Out(uint16_t offset, uint8_t value) override {
+    if (offset == 0) {
+      Command(value);
+    } else if (g.init_step != 0) {
+      InitWord(value);
+    } else {
+      g.imr = value;
+    }
+    detail::IrqStateChanged();
+  }
+
+ private:
+  static void Command(uint8_t value) {
+    if (value & 0x10) {  // ICW1: start of initialisation
+      g.isr = 0;
+      g.imr = 0;
+      g.read_isr = false;
+      g.need_icw4 = value & 0x01;
+      g.single = value & 0x02;
+      g.init_step = 2;
+      return;
+    }
+    if ((value & 0x18) == 0x08) {  // OCW3
+      if (value & 0x02) g.read_isr = value & 0x01;
+      return;
+    }
+    // OCW2
+    switch (value & 0xE0) {
+      case 0x20:  // non-specific EOI: highest priority in service
+      case 0xA0:  // rotate on non-specific EOI (rotation not modelled)
+        if (g.isr) g.isr &= static_cast<uint8_t>(g.isr - 1);
+        break;
+      case 0x60:  // specific EOI
+      case 0xE0:
+        g.isr &= static_cast<uint8_t>(~(1u << (value & 7)));
+        break;
+      default:
+        break;
+    }
+  }
+  static void InitWord(uint8_t value) {
+    switch (g.init_step) {
+      case 2:
+        g.vector_base = value & 0xF8;
+        g.init_step = g.single ? (g.need_icw4 ? 4 : 0) : 3;
+        break;
+      case 3:
+        g.init_step = g.need_icw4 ? 4 : 0;
+        break;
+      default:
+        g.init_step = 0;
+        break;
+    }
+  }
+};
+PicPorts g_ports;
+
+}  // namespace
+
+void SetLine(int irq, bool level) {
+  uint8_t bit = static_cast<uint8_t>(1u << (irq & 7));
+  uint8_t irr = level ? (g.irr | bit) : (g.irr & ~bit);
+  if (irr == g.irr) return;
+  g.irr = irr;
+  detail::IrqStateChanged();
+}
+
+uint8_t Mask() { return g.imr; }
+uint8_t Requests() { return g.irr; }
+uint8_t InService() { return g.isr; }
+
+namespace control {
+
+void Reset() {
+  g = PicState{};
+  detail::IrqStateChanged();
+}
+
+void Install() { MapPorts(kCommandPort, 2, &g_ports); }
+
+int NextDeliverable(uint8_t running) {
+  uint8_t req = g.irr & static_cast<uint8_t>(~g.imr) & static_cast<uint8_t>(~running);
+  if (req == 0) return -1;
+  int irq = __builtin_ctz(req);
+  if (g.isr != 0 && __builtin_ctz(g.isr) <= irq) return -1;
+  return irq;
+}
+
+bool AnyDeliverable(uint8_t running) { return NextDeliverable(running) >= 0; }
+
+uint8_t Acknowledge(int irq) {
+  g.isr |= static_cast<uint8_t>(1u << irq);
+  detail::IrqStateChanged();
+  return static_cast<uint8_t>(g.vector_base + irq);
+}
+
+}  // namespace control
+}  // namespace pc::pic
