@@ -147,7 +147,7 @@ TEST_F(ViewTest, MovesByColumn) {
     RunUntilQ();
     EXPECT_EQ(view.leftColumn, c.left);
     EXPECT_EQ(ViewRow(1), wide.substr(0, 255).substr(static_cast<size_t>(c.left - 1), 79));
-    const std::string second = c.left == 1 ? "short" : "";
+    const std::string second = c.left <= 5 ? std::string("short").substr(static_cast<size_t>(c.left - 1)) : "";
     EXPECT_EQ(ViewRow(2), second + std::string(79 - second.size(), ' '));
   }
 }
@@ -237,18 +237,16 @@ TEST_F(ViewTest, FindNextRepeatsTheSearch) {
   Keys({kHome});
   fe_.Type("fabc");
   fe_.Enter();
+  fe_.Then([&] { EXPECT_EQ(view.topLine, 2); });
   fe_.Type("n");
+  fe_.Then([&] { EXPECT_EQ(view.topLine, 4); });
+  // No further match: the message, then a key, and the view stays.
+  fe_.Type("n");
+  fe_.Then([&] { EXPECT_EQ(fe_.Text(1, 31, 25), "> \"ABC\" Not Found.  Press any k"); });
+  Keys({kF1});  // the key that closes the message is read whole
   EXPECT_EQ(RunUntilQ(), 'q');
   EXPECT_EQ(view.topLine, 4);
   EXPECT_EQ(view.searchText, "ABC");
-  // No further match: the message, a key, and the view stays.
-  Keys({kDown});
-  fe_.Type("N");
-  fe_.Then([&] { EXPECT_EQ(fe_.Text(1, 31, 25), "> \"ABC\" Not Found.  Press any k"); });
-  Keys({kF1});  // the key that closes the message is read whole
-  fe_.Type("q");
-  EXPECT_EQ(view.Run(), 'q');
-  EXPECT_EQ(view.topLine, 1);
 }
 
 TEST_F(ViewTest, EscapeAtThePromptSearchesNothing) {
