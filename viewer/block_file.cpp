@@ -2,28 +2,16 @@
 #include "viewer/block_file.h"
 
 #include <algorithm>
-#include <cstring>
+
+#include "viewer/line_ends.h"
 
 namespace qs {
 namespace {
 
-constexpr uint8_t kCr = 0x0D, kLf = 0x0A, kCtrlZ = 0x1A;
+constexpr uint8_t kCr = line_ends::kCr, kLf = line_ends::kLf, kCtrlZ = 0x1A;
 
 // The handles DOS opens for every program (stdin, stdout, stderr, aux, prn).
 constexpr pc::dos::Handle kLastStandardHandle = 4;
-
-void ForgetScan(BlockFile& file) { file.nextCr = file.nextLf = BlockFile::kUnknown; }
-
-// Offset of the first `ch` at or after `from` in the block, using and
-// refreshing the cached answer so that each byte is searched once per block.
-uint32_t NextInBlock(const BlockFile& file, uint8_t ch, uint32_t& cached, uint32_t from) {
-  if (cached == BlockFile::kUnknown || cached < from) {
-    const void* hit = std::memchr(file.buffer + from, ch, file.bytesValid - from);
-    cached = hit ? static_cast<uint32_t>(static_cast<const uint8_t*>(hit) - file.buffer)
-                 : file.bytesValid;
-  }
-  return cached;
-}
 
 // True when the DOS file pointer stands at the end of the file.
 bool AtEndOfFile(pc::dos::Handle handle) {
@@ -64,7 +52,6 @@ void BlockClose(BlockFile& file) {
 void BlockFill(BlockFile& file) {
   uint16_t count = 0;
   uint16_t error = pc::dos::Read(file.handle, file.buffer, file.bufferSize, count);
-  ForgetScan(file);
   if (error != 0) {
     file.status = static_cast<int16_t>(error);
     file.bytesValid = 0;
@@ -108,8 +95,7 @@ void BlockReadLine(BlockFile& file, std::string& destination) {
       }
     }
     const uint32_t from = file.cursor;
-    const uint32_t end = std::min(NextInBlock(file, kCr, file.nextCr, from),
-                                  NextInBlock(file, kLf, file.nextLf, from));
+    const uint32_t end = static_cast<uint32_t>(line_ends::FindFirst(file.buffer, from, file.bytesValid));
     const size_t room = kMaxLineLength - destination.size();
     destination.append(reinterpret_cast<const char*>(file.buffer + from), std::min<size_t>(room, end - from));
     if (end > from) gotText = true;
@@ -132,7 +118,6 @@ void BlockSeek(BlockFile& file, uint32_t position) {
   const uint32_t block = position / file.bufferSize + 1;
   const uint16_t offset = static_cast<uint16_t>(position % file.bufferSize);
   file.afterCr = false;
-  ForgetScan(file);
   if (block != file.blockNumber || file.bytesValid == 0) {
     uint32_t ignored = 0;
     uint16_t error = pc::dos::Seek(file.handle, static_cast<int32_t>((block - 1) * file.bufferSize),

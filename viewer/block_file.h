@@ -39,10 +39,6 @@ struct BlockFile {
 
   // The last line ended with a CR: a LF that comes next belongs to it.
   bool afterCr = false;
-  // Where the next CR and LF at or after the cursor are in the buffer
-  // (bytesValid when there is none; kUnknown before the first search).
-  static constexpr uint32_t kUnknown = 0xFFFFFFFF;
-  uint32_t nextCr = kUnknown, nextLf = kUnknown;
 };
 
 void BlockOpen(BlockFile& file, std::string_view name, uint16_t bufferSize, uint8_t* buffer);

@@ -4,12 +4,13 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "viewer/line_ends.h"
 #include "viewer/viewer_heap.h"
 
 namespace qs {
 namespace {
 
-constexpr uint8_t kCr = 0x0D, kLf = 0x0A;
+constexpr uint8_t kCr = line_ends::kCr, kLf = line_ends::kLf;
 
 // The block size to ask for: the requested one when the heap has more than
 // that, else the largest block there is.
@@ -48,29 +49,58 @@ void SeekLineStart(BlockFile& file, uint32_t offset) {
   file.afterCr = before == kCr;
 }
 
-// Reads every line once: counts them and fills the index.
-void CountLines(LineReader& reader) {
+// Reads the whole file once: counts its lines and fills the index, with the
+// line ends BlockReadLine finds (CR, LF, CR LF as one), block by block
+// without copying the lines. An entry is made after a line whenever the
+// reading has entered a block that has no entry yet; it holds the number of
+// the next line and BlockPosition after the line.
+void CountLines(LineReader& reader, uint32_t fileSize) {
   BlockFile& file = reader.file;
   const uint64_t covered = static_cast<uint64_t>(reader.indexEntries) * reader.bufferSize;
-  for (;;) {
-    BlockReadLine(file, reader.line);
-    if (file.status != kStatusOk) break;
+  bool crBeforeBlock = false;  // the byte before this block is a CR
+  uint64_t blockStart = 0, dataEnd = 0;
+  uint64_t lineStart = 0;      // where the line being counted starts
+  // One line ends at `next`; false when the index covers no more.
+  auto lineEnded = [&](uint64_t next, bool lfFollows) {
     ++reader.lineCount;
-    const uint32_t next = BlockPosition(file);
     if (reader.indexFilled < file.blockNumber && reader.indexFilled < reader.indexEntries) {
-      reader.index[reader.indexFilled] = {reader.lineCount + 1, next};
+      reader.index[reader.indexFilled] = {reader.lineCount + 1, static_cast<uint32_t>(next)};
       ++reader.indexFilled;
     }
-    // Where the next line starts: past the LF of a CR LF pair when it is here.
-    const bool lfFollows = file.afterCr && file.bytesLeft > 0 && file.buffer[file.cursor] == kLf;
-    if (next + (lfFollows ? 1 : 0) >= covered) {
-      uint32_t size = BlockFileSize(file);
-      reader.cut = file.status == kStatusOk && next < size;
-      break;
+    lineStart = next;
+    if (next + (lfFollows ? 1 : 0) < covered) return true;
+    reader.cut = next + (lfFollows ? 1 : 0) < fileSize;
+    return false;
+  };
+  for (;;) {
+    BlockFill(file);
+    if (file.status == kStatusEndOfFile) break;
+    if (file.status != kStatusOk) return;
+    const uint8_t* data = file.buffer;
+    const size_t size = file.bytesValid;
+    blockStart = static_cast<uint64_t>(file.blockNumber - 1) * reader.bufferSize;
+    dataEnd = blockStart + size;
+    bool more = true;
+    line_ends::ForEach(data, size, [&](size_t at) {
+      const bool crBefore = at > 0 ? data[at - 1] == kCr : crBeforeBlock;
+      if (data[at] == kLf && crBefore) {  // the rest of a CR LF pair
+        lineStart = blockStart + at + 1;
+        return true;
+      }
+      const bool lfFollows = data[at] == kCr && at + 1 < size && data[at + 1] == kLf;
+      more = lineEnded(blockStart + at + 1, lfFollows);
+      return more;
+    });
+    if (!more) {
+      file.status = kStatusOk;
+      file.cursor = file.bytesLeft = 0;
+      return;
     }
+    crBeforeBlock = size > 0 && data[size - 1] == kCr;
   }
-  if (file.status == kStatusEndOfFile) file.status = kStatusOk;
-  reader.line.clear();
+  // Text after the last line end is the last line.
+  if (lineStart < dataEnd) lineEnded(dataEnd, false);
+  file.status = kStatusOk;
 }
 
 // The filled entry to start reading from for line n: the last one whose
@@ -115,7 +145,7 @@ LineReaderPtr LineReaderOpen(std::string_view fileName, uint16_t requestedBuffer
   reader->indexFilled = 1;
   WidenBlockFor(*reader, fileSize);
 
-  CountLines(*reader);
+  CountLines(*reader, fileSize);
   return reader;
 }
 

@@ -115,12 +115,20 @@ Generated Generate(int count, unsigned seed) {
   std::mt19937 random(seed);
   const char* ends[] = {"\r\n", "\r", "\n"};
   Generated g;
+  std::string previousEnd;
   for (int i = 0; i < count; ++i) {
-    std::string text = std::to_string(i + 1) + ":";
-    const int length = random() % 8 == 0 ? static_cast<int>(random() % 400) : static_cast<int>(random() % 90);
-    for (int k = 0; k < length; ++k) text += static_cast<char>('a' + random() % 26);
-    g.bytes += text + ends[random() % 3];
+    std::string text;
+    if (random() % 10 != 0) {  // one line in ten is empty
+      text = std::to_string(i + 1) + ":";
+      const int length = random() % 8 == 0 ? static_cast<int>(random() % 400) : static_cast<int>(random() % 90);
+      for (int k = 0; k < length; ++k) text += static_cast<char>('a' + random() % 26);
+    }
+    std::string end = ends[random() % 3];
+    // An empty line ended by LF after a CR would read as one CR LF.
+    if (text.empty() && previousEnd == "\r" && end == "\n") end = "\r";
+    g.bytes += text + end;
     g.lines.push_back(text.substr(0, kMaxLineLength));
+    previousEnd = end;
   }
   return g;
 }

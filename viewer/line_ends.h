@@ -1,0 +1,59 @@
+// Finding the bytes that end lines (CR and LF) in a block of text, 16 bytes
+// at a time where the processor has SSE2, a byte at a time elsewhere.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace qs::line_ends {
+
+inline constexpr uint8_t kCr = 0x0D, kLf = 0x0A;
+
+inline bool IsEnd(uint8_t byte) { return byte == kCr || byte == kLf; }
+
+// Bit i is set when data[i] is a CR or a LF, for the 16 bytes at data.
+inline uint32_t Mask16(const uint8_t* data) {
+#if defined(__SSE2__)
+  const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data));
+  const __m128i ends = _mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8(kCr)),
+                                    _mm_cmpeq_epi8(bytes, _mm_set1_epi8(kLf)));
+  return static_cast<uint32_t>(_mm_movemask_epi8(ends));
+#else
+  uint32_t mask = 0;
+  for (int i = 0; i < 16; ++i) mask |= static_cast<uint32_t>(IsEnd(data[i])) << i;
+  return mask;
+#endif
+}
+
+// Offset of the first CR or LF in data[from, end), or end when there is none.
+inline size_t FindFirst(const uint8_t* data, size_t from, size_t end) {
+  size_t at = from;
+  for (; at + 16 <= end; at += 16) {
+    if (uint32_t mask = Mask16(data + at)) return at + static_cast<size_t>(__builtin_ctz(mask));
+  }
+  for (; at < end; ++at)
+    if (IsEnd(data[at])) return at;
+  return end;
+}
+
+// Calls found(offset) for every CR and LF in data[0, size), in order; stops
+// early when found returns false.
+template <typename Found>
+void ForEach(const uint8_t* data, size_t size, Found&& found) {
+  size_t at = 0;
+  for (; at + 64 <= size; at += 64) {
+    uint64_t mask = Mask16(data + at) | uint64_t{Mask16(data + at + 16)} << 16 |
+                    uint64_t{Mask16(data + at + 32)} << 32 | uint64_t{Mask16(data + at + 48)} << 48;
+    while (mask != 0) {
+      if (!found(at + static_cast<size_t>(__builtin_ctzll(mask)))) return;
+      mask &= mask - 1;
+    }
+  }
+  for (; at < size; ++at)
+    if (IsEnd(data[at]) && !found(at)) return;
+}
+
+}  // namespace qs::line_ends
