@@ -33,8 +33,9 @@ std::string ExpandTabs(std::string_view text) {
   return expanded;
 }
 
-FileScroller::FileScroller(int left_, int top_, int right_, int bottom_, std::string_view fileName)
-    : TextScroller(left_, top_, right_, bottom_), reader_(LineReaderOpen(fileName, kViewerBlockSize)) {
+FileScroller::FileScroller(int left_, int top_, int right_, int bottom_, std::string_view fileName,
+                           uint16_t blockSize)
+    : TextScroller(left_, top_, right_, bottom_), reader_(LineReaderOpen(fileName, blockSize)) {
   if (reader_) lineCount = reader_->lineCount;
 }
 

@@ -9,14 +9,18 @@
 
 namespace qs {
 
-inline constexpr uint16_t kViewerBlockSize = 4096;
+// The block the viewer asks the reader for: large enough that the host's
+// read per block costs little next to the counting of the lines, small
+// enough that a jump re-reads only a short stretch.
+inline constexpr uint16_t kViewerBlockSize = 32768;
 inline constexpr size_t kMaxAnswerLength = 40;
 
 class FileScroller : public TextScroller {
  public:
   // The reader is null when memory was short; otherwise its file.status
   // tells whether the file could be opened and read.
-  FileScroller(int left, int top, int right, int bottom, std::string_view fileName);
+  FileScroller(int left, int top, int right, int bottom, std::string_view fileName,
+               uint16_t blockSize = kViewerBlockSize);
 
   std::string GetLine(int32_t n) override;
   void DrawStatus() override;

@@ -39,21 +39,21 @@ inline size_t FindFirst(const uint8_t* data, size_t from, size_t end) {
   return end;
 }
 
-// Calls found(offset) for every CR and LF in data[0, size), in order; stops
-// early when found returns false.
-template <typename Found>
-void ForEach(const uint8_t* data, size_t size, Found&& found) {
+// For up to 64 bytes at data: bit i of cr / lf is set when data[i] is a CR / LF.
+inline void Masks64(const uint8_t* data, size_t count, uint64_t& cr, uint64_t& lf) {
+  cr = lf = 0;
   size_t at = 0;
-  for (; at + 64 <= size; at += 64) {
-    uint64_t mask = Mask16(data + at) | uint64_t{Mask16(data + at + 16)} << 16 |
-                    uint64_t{Mask16(data + at + 32)} << 32 | uint64_t{Mask16(data + at + 48)} << 48;
-    while (mask != 0) {
-      if (!found(at + static_cast<size_t>(__builtin_ctzll(mask)))) return;
-      mask &= mask - 1;
-    }
+#if defined(__SSE2__)
+  for (; at + 16 <= count; at += 16) {
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + at));
+    cr |= uint64_t{static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, _mm_set1_epi8(kCr))))} << at;
+    lf |= uint64_t{static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, _mm_set1_epi8(kLf))))} << at;
   }
-  for (; at < size; ++at)
-    if (IsEnd(data[at]) && !found(at)) return;
+#endif
+  for (; at < count; ++at) {
+    cr |= uint64_t{data[at] == kCr} << at;
+    lf |= uint64_t{data[at] == kLf} << at;
+  }
 }
 
 }  // namespace qs::line_ends

@@ -50,26 +50,28 @@ void SeekLineStart(BlockFile& file, uint32_t offset) {
 }
 
 // Reads the whole file once: counts its lines and fills the index, with the
-// line ends BlockReadLine finds (CR, LF, CR LF as one), block by block
-// without copying the lines. An entry is made after a line whenever the
-// reading has entered a block that has no entry yet; it holds the number of
-// the next line and BlockPosition after the line.
+// line ends BlockReadLine finds (CR, LF, CR LF as one), without copying the
+// lines. After a line, an entry is made when the reading has entered a block
+// that has no entry yet; it holds the number of the next line and
+// BlockPosition after the line. The line ends of 64 bytes are found at once;
+// they are visited one by one only where an entry is due or near the end of
+// what the index covers, and otherwise just counted.
 void CountLines(LineReader& reader, uint32_t fileSize) {
   BlockFile& file = reader.file;
   const uint64_t covered = static_cast<uint64_t>(reader.indexEntries) * reader.bufferSize;
-  bool crBeforeBlock = false;  // the byte before this block is a CR
-  uint64_t blockStart = 0, dataEnd = 0;
-  uint64_t lineStart = 0;      // where the line being counted starts
-  // One line ends at `next`; false when the index covers no more.
+  bool crBefore = false;  // the byte before the next 64 is a CR
+  uint8_t lastByte = kLf;
+  uint64_t dataEnd = 0;
+  // One line ends, the next starting at `next`; false when the index covers no more.
   auto lineEnded = [&](uint64_t next, bool lfFollows) {
     ++reader.lineCount;
     if (reader.indexFilled < file.blockNumber && reader.indexFilled < reader.indexEntries) {
       reader.index[reader.indexFilled] = {reader.lineCount + 1, static_cast<uint32_t>(next)};
       ++reader.indexFilled;
     }
-    lineStart = next;
-    if (next + (lfFollows ? 1 : 0) < covered) return true;
-    reader.cut = next + (lfFollows ? 1 : 0) < fileSize;
+    const uint64_t start = next + (lfFollows ? 1 : 0);
+    if (start < covered) return true;
+    reader.cut = start < fileSize;
     return false;
   };
   for (;;) {
@@ -78,28 +80,35 @@ void CountLines(LineReader& reader, uint32_t fileSize) {
     if (file.status != kStatusOk) return;
     const uint8_t* data = file.buffer;
     const size_t size = file.bytesValid;
-    blockStart = static_cast<uint64_t>(file.blockNumber - 1) * reader.bufferSize;
+    const uint64_t blockStart = static_cast<uint64_t>(file.blockNumber - 1) * reader.bufferSize;
     dataEnd = blockStart + size;
-    bool more = true;
-    line_ends::ForEach(data, size, [&](size_t at) {
-      const bool crBefore = at > 0 ? data[at - 1] == kCr : crBeforeBlock;
-      if (data[at] == kLf && crBefore) {  // the rest of a CR LF pair
-        lineStart = blockStart + at + 1;
-        return true;
+    const bool nearEdge = dataEnd + 1 >= covered;
+    for (size_t chunk = 0; chunk < size; chunk += 64) {
+      const size_t count = std::min<size_t>(64, size - chunk);
+      uint64_t cr, lf;
+      line_ends::Masks64(data + chunk, count, cr, lf);
+      const uint64_t crBeforeEach = cr << 1 | (crBefore ? 1 : 0);
+      crBefore = (cr >> (count - 1)) & 1;
+      uint64_t ends = cr | (lf & ~crBeforeEach);  // a LF right after a CR ends nothing
+      if (ends == 0) continue;
+      if (!nearEdge && !(reader.indexFilled < file.blockNumber && reader.indexFilled < reader.indexEntries)) {
+        reader.lineCount += __builtin_popcountll(ends);
+        continue;
       }
-      const bool lfFollows = data[at] == kCr && at + 1 < size && data[at + 1] == kLf;
-      more = lineEnded(blockStart + at + 1, lfFollows);
-      return more;
-    });
-    if (!more) {
-      file.status = kStatusOk;
-      file.cursor = file.bytesLeft = 0;
-      return;
+      for (; ends != 0; ends &= ends - 1) {
+        const size_t at = chunk + static_cast<size_t>(__builtin_ctzll(ends));
+        const bool lfFollows = data[at] == kCr && at + 1 < size && data[at + 1] == kLf;
+        if (!lineEnded(blockStart + at + 1, lfFollows)) {
+          file.status = kStatusOk;
+          file.cursor = file.bytesLeft = 0;
+          return;
+        }
+      }
     }
-    crBeforeBlock = size > 0 && data[size - 1] == kCr;
+    if (size > 0) lastByte = data[size - 1];
   }
   // Text after the last line end is the last line.
-  if (lineStart < dataEnd) lineEnded(dataEnd, false);
+  if (!line_ends::IsEnd(lastByte)) lineEnded(dataEnd, false);
   file.status = kStatusOk;
 }
 
