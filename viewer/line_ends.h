@@ -39,6 +39,14 @@ inline size_t FindFirst(const uint8_t* data, size_t from, size_t end) {
   return end;
 }
 
+// Set bits of a word, without needing the processor's population count.
+inline int CountBits(uint64_t x) {
+  x = x - ((x >> 1) & 0x5555555555555555ull);
+  x = (x & 0x3333333333333333ull) + ((x >> 2) & 0x3333333333333333ull);
+  x = (x + (x >> 4)) & 0x0F0F0F0F0F0F0F0Full;
+  return static_cast<int>((x * 0x0101010101010101ull) >> 56);
+}
+
 // For up to 64 bytes at data: bit i of cr / lf is set when data[i] is a CR / LF.
 inline void Masks64(const uint8_t* data, size_t count, uint64_t& cr, uint64_t& lf) {
   cr = lf = 0;

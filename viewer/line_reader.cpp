@@ -92,7 +92,7 @@ void CountLines(LineReader& reader, uint32_t fileSize) {
       uint64_t ends = cr | (lf & ~crBeforeEach);  // a LF right after a CR ends nothing
       if (ends == 0) continue;
       if (!nearEdge && !(reader.indexFilled < file.blockNumber && reader.indexFilled < reader.indexEntries)) {
-        reader.lineCount += __builtin_popcountll(ends);
+        reader.lineCount += line_ends::CountBits(ends);
         continue;
       }
       for (; ends != 0; ends &= ends - 1) {
