@@ -48,7 +48,18 @@ void NetLink::Write(const uint8_t* data, size_t count) {
     telnet_.Encode(data, count, scratch_wire_);
     outbox_.Push(scratch_wire_.data(), scratch_wire_.size());
   }
+  if (outbox_.size() >= kBatchBytes || LineClockMicros() - last_flush_us_ >= kBatchMicros) FlushOutbox();
+}
+
+void NetLink::FlushOutbox() {
+  last_flush_us_ = LineClockMicros();
   if (!FlushQueue(socket_.get(), outbox_)) Drop(std::string("send: ") + std::strerror(errno));
+}
+
+uint64_t NetLink::NextDeadline() const {
+  if (state_ == State::kCalling) return connector_.NextDeadline();
+  if (state_ == State::kConnected && !outbox_.empty()) return last_flush_us_ + kBatchMicros;
+  return 0;
 }
 
 int NetLink::PollFd() const {
@@ -95,11 +106,8 @@ void NetLink::Service() {
     }
   }
   if (state_ != State::kConnected) return;
-  if (!FlushQueue(socket_.get(), outbox_)) {
-    Drop(std::string("send: ") + std::strerror(errno));
-    return;
-  }
-  ReadSocket();
+  FlushOutbox();
+  if (state_ == State::kConnected) ReadSocket();
 }
 
 void NetLink::ReadSocket() {

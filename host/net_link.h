@@ -47,7 +47,7 @@ class NetLink {
   int PollFd() const;
   short PollEvents() const;
   void Service();
-  uint64_t NextDeadline() const { return connector_.NextDeadline(); }
+  uint64_t NextDeadline() const;
   // The socket itself, for a child program, while the call is raw.
   int RawSocket() const;
 
@@ -67,6 +67,12 @@ class NetLink {
   ByteQueue inbox_;
   ByteQueue outbox_;
   std::vector<uint8_t> scratch_data_, scratch_wire_;
+  // The UART hands bytes over one at a time; they go out together once a
+  // batch is full or a little time has passed, not one system call each.
+  static constexpr size_t kBatchBytes = 4096;
+  static constexpr uint64_t kBatchMicros = 1000;
+  uint64_t last_flush_us_ = 0;
+  void FlushOutbox();
 };
 
 }  // namespace host

@@ -143,9 +143,7 @@ pc::ModemLines SerialLine::Status() const {
   return lines;
 }
 
-void SerialLine::SetFormat(const pc::LineFormat& format) {
-  termios tio{};
-  if (tcgetattr(fd_.get(), &tio) != 0) return;
+void FormatToTermios(const pc::LineFormat& format, termios& tio) {
   speed_t speed = NearestTermiosSpeed(format.bps);
   cfsetispeed(&tio, speed);
   cfsetospeed(&tio, speed);
@@ -164,6 +162,12 @@ void SerialLine::SetFormat(const pc::LineFormat& format) {
     default: break;
   }
   if (format.stop_bits == 2) tio.c_cflag |= CSTOPB;
+}
+
+void SerialLine::SetFormat(const pc::LineFormat& format) {
+  termios tio{};
+  if (tcgetattr(fd_.get(), &tio) != 0) return;
+  FormatToTermios(format, tio);
   if (tcsetattr(fd_.get(), TCSANOW, &tio) != 0) last_error_ = std::string("tcsetattr: ") + std::strerror(errno);
 }
 

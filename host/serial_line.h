@@ -6,6 +6,8 @@
 // some adapters) report CTS, DSR and DCD up, as a three-wire cable with the
 // usual loop-backs would.
 #pragma once
+#include <termios.h>
+
 #include <memory>
 #include <string>
 
@@ -56,5 +58,7 @@ class SerialLine : public pc::LineBackend {
 
 // The termios speed constant nearest to bps (115000 gives 115200).
 unsigned NearestTermiosSpeed(uint32_t bps);
+// Speed, data bits, parity (mark and space as CMSPAR) and stop bits into tio.
+void FormatToTermios(const pc::LineFormat& format, termios& tio);
 
 }  // namespace host

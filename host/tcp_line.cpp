@@ -21,7 +21,10 @@ pc::ModemLines TcpLine::Status() const {
   pc::ModemLines lines;
   lines.dsr = true;
   lines.cts = link_.ClearToSend();
-  lines.dcd = link_.state() == NetLink::State::kConnected;
+  // After the far end hangs up, carrier stays until what it sent before has
+  // been taken, as a modem's carrier outlasts the bytes already on the wire.
+  lines.dcd = link_.state() == NetLink::State::kConnected ||
+              (link_.state() == NetLink::State::kDropped && link_.Available() > 0);
   return lines;
 }
 

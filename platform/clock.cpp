@@ -14,7 +14,7 @@ struct ClockState {
   double ns_per_tick = 1.0;
   uint64_t anchor_ticks = 0, anchor_ns = 0;
   uint64_t base_ticks = 0, base_ns = 0;  // long baseline to refine the factor
-  uint64_t last_ns = 0;
+  double ticks_per_ns = 1.0;
 };
 ClockState g;
 
@@ -64,13 +64,14 @@ void Calibrate() {
     if (t1 > t0 && factor > 0.05 && factor < 10.0) {
       g_use_tsc = true;
       g.ns_per_tick = factor;
+      g.ticks_per_ns = 1.0 / factor;
       g.base_ticks = t0;
       g.base_ns = n0;
     }
   }
   g.anchor_ns = KernelNs();
   g.anchor_ticks = g_use_tsc ? RawTsc() : g.anchor_ns;
-  g.last_ns = g.anchor_ns;
+  g_last_ns = g.anchor_ns;
 }
 
 uint64_t NowNs() {
@@ -81,8 +82,8 @@ uint64_t NowNs() {
   } else {
     ns = KernelNs();
   }
-  if (ns < g.last_ns) ns = g.last_ns;
-  g.last_ns = ns;
+  if (ns < g_last_ns) ns = g_last_ns;
+  g_last_ns = ns;
   return ns;
 }
 
@@ -90,7 +91,7 @@ uint64_t TicksAt(uint64_t ns) {
   if (ns == UINT64_MAX) return UINT64_MAX;
   if (!g_use_tsc) return ns;
   if (ns <= g.anchor_ns) return g.anchor_ticks;
-  double ticks = static_cast<double>(ns - g.anchor_ns) / g.ns_per_tick;
+  double ticks = static_cast<double>(ns - g.anchor_ns) * g.ticks_per_ns;
   if (ticks > 1.8e19) return UINT64_MAX;
   return g.anchor_ticks + static_cast<uint64_t>(ticks);
 }
@@ -102,6 +103,7 @@ void Reanchor() {
   // Refine the factor over the long baseline (kernel clock slews are tiny).
   if (n - g.base_ns > 1000000000ull && t > g.base_ticks) {
     g.ns_per_tick = static_cast<double>(n - g.base_ns) / static_cast<double>(t - g.base_ticks);
+    g.ticks_per_ns = 1.0 / g.ns_per_tick;
   }
   g.anchor_ticks = t;
   g.anchor_ns = n;

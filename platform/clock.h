@@ -19,6 +19,7 @@ void Calibrate();  // once per process; later calls do nothing
 uint64_t KernelNs();
 
 inline bool g_use_tsc = false;  // set by Calibrate
+inline uint64_t g_last_ns = 0;  // the latest NowNs() value
 inline bool UsingTsc() { return g_use_tsc; }
 
 // Raw counter (TSC, or kernel nanoseconds where no invariant TSC exists).
@@ -30,6 +31,8 @@ inline uint64_t Ticks() {
 }
 // Monotonic nanoseconds derived from the counter (never decreases).
 uint64_t NowNs();
+// The value NowNs() gave last, without reading the clock.
+inline uint64_t LastNs() { return g_last_ns; }
 // Counter value at which NowNs() reaches ns (UINT64_MAX stays UINT64_MAX).
 uint64_t TicksAt(uint64_t ns);
 // Re-reads the kernel clock as the new anchor of the mapping.

@@ -96,6 +96,7 @@ void Build(MachineConfig config, FrontEnd* front_end) {
   SetPortTrace({});
 
   if (config.line_speedup == 0) config.line_speedup = 1;
+  m.config.line_speedup = config.line_speedup;  // the UARTs time their lines by it
   for (int i = 0; i < 4; ++i) {
     if (config.com[i]) m.uarts[i] = std::make_unique<Uart>(kComBase[i], kComIrq[i], std::move(config.com[i]));
   }

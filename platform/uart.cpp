@@ -52,11 +52,13 @@ struct Uart::Impl final : detail::Device {
   uint64_t rbr_loaded_ps = 0;  // host time the byte in RBR arrived
   bool rbr_offered = false;    // its interrupt was taken and the handler left it
   uint32_t loads = 0, loads_before_handler = 0;
+  int in_handler = 0;  // this UART's IRQ handler is running
 
   // Transmitter.
   bool tx_busy = false;
   uint8_t tx_byte = 0;
   uint64_t tx_done_ps = 0;  // end of the byte on the line (also after it ended)
+  bool tx_sent_any = false;
 
   // Backend view.
   ModemLines lines;
@@ -176,8 +178,8 @@ struct Uart::Impl final : detail::Device {
     }
     // A write that answers the previous byte's end within one byte time
     // continues the line's rhythm; otherwise the line was idle.
-    uint64_t start = now_ps - tx_done_ps <= bt_ps ? tx_done_ps : now_ps;
-    if (now_ps < tx_done_ps) start = tx_done_ps;
+    uint64_t start = now_ps;
+    if (tx_sent_any && now_ps - tx_done_ps <= bt_ps) start = tx_done_ps;
     tx_busy = true;
     tx_byte = value;
     tx_done_ps = start + bt_ps;
@@ -185,6 +187,7 @@ struct Uart::Impl final : detail::Device {
 
   void CompleteTx() {
     tx_busy = false;
+    tx_sent_any = true;
     lsr |= kLsrThre | kLsrTemt;
     thre_int = true;
     if (Loopback()) {
@@ -224,6 +227,9 @@ struct Uart::Impl final : detail::Device {
   }
 
   void RxAdvance(uint64_t now_ps) {
+    // The handler takes no time on the line's clock: the next byte comes
+    // with an interrupt of its own once this one has returned.
+    if (in_handler > 0) return;
     for (;;) {
       if (rx_next_ps > now_ps) return;
       if (!HaveByte(now_ps)) return;
@@ -247,7 +253,7 @@ struct Uart::Impl final : detail::Device {
   void ComputeNext() {
     uint64_t t_ps = UINT64_MAX;
     if (tx_busy) t_ps = tx_done_ps;
-    if (stage_count > 0 || (!rx_idle && !Loopback())) {
+    if (in_handler == 0 && (stage_count > 0 || (!rx_idle && !Loopback()))) {
       uint64_t rx = UINT64_MAX;
       if (!(lsr & kLsrDataReady)) {
         rx = rx_next_ps;
@@ -290,11 +296,14 @@ struct Uart::Impl final : detail::Device {
     Advance(now_ns);
   }
 
-  int PollFd(short& events) const override {
+  int PollFd(short& events, bool blocking) const override {
     int fd = be->PollFd();
     if (fd < 0) return -1;
     events = be->PollEvents();
-    if (!rx_idle) events = static_cast<short>(events & ~POLLIN);
+    // While the receiver still pulls on its own schedule (or waits for the
+    // program to read RBR), a readable descriptor must not end a blocking
+    // wait again and again.
+    if (blocking && !rx_idle) events = static_cast<short>(events & ~POLLIN);
     return fd;
   }
 
@@ -305,12 +314,14 @@ struct Uart::Impl final : detail::Device {
     Settle();
   }
 
-  void BeforeHandler() override { loads_before_handler = loads; }
+  void BeforeHandler() override {
+    loads_before_handler = loads;
+    ++in_handler;
+  }
   void AfterHandler() override {
-    if ((lsr & kLsrDataReady) && loads == loads_before_handler && !rbr_offered) {
-      rbr_offered = true;
-      ComputeNext();
-    }
+    --in_handler;
+    if ((lsr & kLsrDataReady) && loads == loads_before_handler) rbr_offered = true;
+    ComputeNext();
   }
   int Irq() const override { return u.irq_; }
 };

@@ -13,6 +13,7 @@ namespace pc::detail {
 struct Gate {
   uint8_t irq_ready = 0;          // IF set and the PIC has a deliverable request
   uint8_t service = 0;            // devices must re-read their backends
+  uint8_t due = 0;                // a device has work due now
   std::atomic<uint8_t> signal{0};  // set by the signal handler
   uint64_t next_ticks = 0;        // clock::Ticks() value at which timed work is due
 };
@@ -21,7 +22,7 @@ inline Gate g_gate;
 void SlowWindow();
 
 inline void Window() {
-  if ((g_gate.irq_ready | g_gate.service | g_gate.signal.load(std::memory_order_relaxed)) != 0 ||
+  if ((g_gate.irq_ready | g_gate.service | g_gate.due | g_gate.signal.load(std::memory_order_relaxed)) != 0 ||
       clock::Ticks() >= g_gate.next_ticks) {
     SlowWindow();
   }

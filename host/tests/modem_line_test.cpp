@@ -1,0 +1,184 @@
+// The virtual modem dialling real peers on 127.0.0.1.
+#include "host/modem_line.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <fstream>
+
+#include "host/line_backends.h"
+#include "host/tests/line_test_util.h"
+
+namespace host {
+namespace {
+
+using testing::Contains;
+using testing::Peer;
+using testing::Pump;
+using testing::Send;
+
+struct Modem {
+  Modem() : line(PhoneBook{}) { line.SetControl(true, true); }
+  explicit Modem(PhoneBook book) : line(std::move(book)) { line.SetControl(true, true); }
+  // Sends text and services the line until expected shows up in what came back.
+  bool Expect(const std::string& text, const std::string& expected, int timeout_ms = 5000) {
+    received.clear();
+    Send(line, text);
+    return Pump(line, received, [&] { return Contains(received, expected); }, timeout_ms);
+  }
+  ModemLine line;
+  std::string received;
+};
+
+std::string DialTo(uint16_t port) { return "ATDT127.0.0.1:" + std::to_string(port) + "\r"; }
+
+TEST(ModemLine, DialsDataAndGuardedEscape) {
+  Peer peer("echo");
+  Modem m;
+  ASSERT_TRUE(m.Expect("ATE0\r", "OK"));
+  ASSERT_TRUE(m.Expect("ATS12=10\r", "OK"));  // 0.2 s guard time keeps the test short
+  ASSERT_TRUE(m.Expect(DialTo(peer.port), "\r\nCONNECT 9600\r\n"));
+  EXPECT_TRUE(m.line.Status().dcd);
+  EXPECT_EQ(m.line.mode(), ModemLine::Mode::kOnline);
+
+  // "+++" without the pause before it is data.
+  ASSERT_TRUE(m.Expect("abc+++", "abc+++"));
+  Pump(m.line, m.received, [] { return false; }, 400);
+  EXPECT_EQ(m.line.mode(), ModemLine::Mode::kOnline);
+  EXPECT_FALSE(Contains(m.received, "OK"));
+
+  // With the guard time on both sides it escapes; the plus signs still reach the far end.
+  usleep(300'000);
+  ASSERT_TRUE(m.Expect("+++", "OK"));
+  EXPECT_EQ(m.line.mode(), ModemLine::Mode::kOnlineCommand);
+  EXPECT_TRUE(m.line.Status().dcd);  // the call is still up
+  ASSERT_TRUE(m.Expect("ATO\r", "CONNECT"));
+  ASSERT_TRUE(m.Expect("back", "back"));
+  usleep(300'000);
+  ASSERT_TRUE(m.Expect("+++", "OK"));
+  ASSERT_TRUE(m.Expect("ATH0\r", "OK"));
+  EXPECT_FALSE(m.line.Status().dcd);
+  EXPECT_EQ(peer.WaitFor("EOF", 5000), "EOF 16");  // "abc+++", "+++", "back", "+++"
+}
+
+TEST(ModemLine, DtrDropHangsUpUnderAndD2) {
+  Peer peer("echo");
+  Modem m;
+  ASSERT_TRUE(m.Expect(DialTo(peer.port), "CONNECT"));
+  m.line.SetControl(false, false);
+  EXPECT_FALSE(m.line.Status().dcd);
+  m.line.SetControl(true, true);
+  std::string got;
+  Pump(m.line, got, [&] { return Contains(got, "NO CARRIER"); }, 1000);
+  EXPECT_TRUE(Contains(got, "NO CARRIER"));
+  EXPECT_EQ(peer.WaitFor("EOF", 5000), "EOF 0");
+  ASSERT_TRUE(m.Expect("AT\r", "OK"));  // back in command mode
+}
+
+TEST(ModemLine, DtrDropWithAndD0KeepsTheCall) {
+  Peer peer("echo");
+  Modem m;
+  ASSERT_TRUE(m.Expect("AT&D0\r", "OK"));
+  ASSERT_TRUE(m.Expect(DialTo(peer.port), "CONNECT"));
+  m.line.SetControl(false, false);
+  m.line.SetControl(true, true);
+  ASSERT_TRUE(m.Expect("still", "still"));
+  EXPECT_TRUE(m.line.Status().dcd);
+}
+
+TEST(ModemLine, CallOutcomes) {
+  Peer hold("hold", "20");
+  Peer served("greet");
+  uint16_t refused_port = 0;
+  {
+    Peer gone("greet");
+    refused_port = gone.port;
+  }  // nobody listens there any more
+  struct Case {
+    const char* name;
+    std::string commands;
+    const char* result;
+  };
+  const Case cases[] = {
+      {"refused is busy", DialTo(refused_port), "\r\nBUSY\r\n"},
+      {"timeout is no answer", "ATS7=1\r" + DialTo(hold.port), "\r\nNO ANSWER\r\n"},
+      {"unknown number", "ATDT 555-0199\r", "\r\nNO CARRIER\r\n"},
+      {"empty dial string", "ATD\r", "\r\nERROR\r\n"},
+      {"remote hangs up", DialTo(served.port), "CONNECT 9600\r\nHELLO\r\n\r\nNO CARRIER\r\n"},
+      {"answer without a call", "ATA\r", "\r\nNO CARRIER\r\n"},
+      {"online without a call", "ATO\r", "\r\nNO CARRIER\r\n"},
+  };
+  for (const Case& c : cases) {
+    Modem m;
+    m.Expect("ATE0\r", "OK");
+    EXPECT_TRUE(m.Expect(c.commands, c.result, 5000)) << c.name << ": " << m.received;
+    EXPECT_FALSE(m.line.Status().dcd) << c.name;
+    EXPECT_EQ(m.line.mode(), ModemLine::Mode::kCommand) << c.name;
+  }
+}
+
+TEST(ModemLine, TypedCharacterAbandonsDial) {
+  Peer hold("hold", "20");
+  Modem m;
+  m.Expect("ATE0\r", "OK");
+  Send(m.line, DialTo(hold.port));
+  Pump(m.line, m.received, [] { return false; }, 200);
+  EXPECT_EQ(m.line.mode(), ModemLine::Mode::kDialing);
+  ASSERT_TRUE(m.Expect("x", "\r\nNO CARRIER\r\n", 1000));
+  EXPECT_EQ(m.line.mode(), ModemLine::Mode::kCommand);
+  ASSERT_TRUE(m.Expect("AT\r", "OK"));
+}
+
+TEST(ModemLine, PhoneBookAndTelnetDetection) {
+  Peer telnet_peer("telnet");
+  Peer raw_peer("echo");
+  std::string path = ::testing::TempDir() + "phonebook-" + std::to_string(getpid());
+  {
+    std::ofstream book(path);
+    book << "# test systems\n"
+         << "555-2000 = 127.0.0.1:" << telnet_peer.port << "\n"
+         << "555-3000 = 127.0.0.1:" << raw_peer.port << " raw\n";
+  }
+  std::string error;
+  auto line = MakeLineBackend(LineSpec{"modem", ""}, BackendOptions{path}, error);
+  ASSERT_TRUE(line) << error;
+  auto* modem = dynamic_cast<ModemLine*>(line.get());
+  line->SetControl(true, true);
+  std::string got;
+  Send(*line, "ATDT 555 2000\r");
+  ASSERT_TRUE(Pump(*line, got, [&] { return modem->link().telnet().remote_enabled(telnet::kOptBinary); }));
+  EXPECT_TRUE(modem->link().telnet_active());
+  EXPECT_TRUE(Contains(got, "CONNECT"));
+  got.clear();
+  Send(*line, std::string("\xff\x00\r", 3));
+  ASSERT_TRUE(Pump(*line, got, [&] { return got.size() >= 3; }));
+  EXPECT_EQ(got, std::string("\xff\x00\r", 3));
+
+  std::vector<std::string> errors;
+  ModemLine raw(PhoneBook::Load(path, errors));
+  ASSERT_TRUE(errors.empty());
+  raw.SetControl(true, true);
+  got.clear();
+  Send(raw, "ATE0DT5553000\r");
+  ASSERT_TRUE(Pump(raw, got, [&] { return Contains(got, "CONNECT"); }));
+  EXPECT_FALSE(raw.link().telnet_active());
+  EXPECT_GE(raw.DirectChildFd(), 0);
+  std::remove(path.c_str());
+}
+
+TEST(ModemLine, BadPhoneBookIsAClearError) {
+  std::string path = ::testing::TempDir() + "badbook-" + std::to_string(getpid());
+  {
+    std::ofstream book(path);
+    book << "555 = \n";
+  }
+  std::string error;
+  EXPECT_FALSE(MakeLineBackend(LineSpec{"modem", ""}, BackendOptions{path}, error));
+  EXPECT_TRUE(Contains(error, path + ":1: bad address")) << error;
+  EXPECT_FALSE(MakeLineBackend(LineSpec{"modem", ""}, BackendOptions{path + ".missing"}, error));
+  EXPECT_TRUE(Contains(error, "cannot read phone book")) << error;
+  std::remove(path.c_str());
+}
+
+}  // namespace
+}  // namespace host

@@ -1,0 +1,140 @@
+// tcp: and telnet: lines against real peers on 127.0.0.1.
+#include <gtest/gtest.h>
+
+#include "host/line_backends.h"
+#include "host/tcp_line.h"
+#include "host/tests/line_test_util.h"
+
+namespace host {
+namespace {
+
+using testing::Contains;
+using testing::Peer;
+using testing::Pump;
+using testing::Send;
+
+std::unique_ptr<pc::LineBackend> Make(const std::string& kind, const std::string& argument) {
+  std::string error;
+  auto line = MakeLineBackend(LineSpec{kind, argument}, BackendOptions{}, error);
+  EXPECT_TRUE(line) << error;
+  return line;
+}
+
+TEST(TcpLine, DtrPlacesAndEndsTheCall) {
+  Peer peer("echo");
+  ASSERT_NE(peer.port, 0);
+  auto line = Make("tcp", "127.0.0.1:" + std::to_string(peer.port));
+  std::string got;
+  EXPECT_FALSE(line->Status().dcd);
+  line->SetControl(true, true);
+  ASSERT_TRUE(Pump(*line, got, [&] { return line->Status().dcd; }));
+  EXPECT_GE(line->DirectChildFd(), 0);  // raw: a child program may use the socket itself
+  std::string all;
+  for (int i = 0; i < 256; ++i) all += static_cast<char>(i);
+  Send(*line, all);
+  ASSERT_TRUE(Pump(*line, got, [&] { return got.size() >= all.size(); }));
+  EXPECT_EQ(got, all);
+  line->SetControl(false, true);
+  EXPECT_FALSE(line->Status().dcd);
+  EXPECT_EQ(peer.WaitFor("EOF", 5000), "EOF 256");
+}
+
+TEST(TcpLine, FarEndHangingUpDropsCarrierAfterItsData) {
+  Peer peer("greet");
+  auto line = Make("tcp", "127.0.0.1:" + std::to_string(peer.port));
+  std::string got;
+  line->SetControl(true, true);
+  ASSERT_TRUE(Pump(*line, got, [&] { return got == "HELLO\r\n" && !line->Status().dcd; }));
+}
+
+TEST(TcpLine, RefusedCallLeavesCarrierDown) {
+  Peer peer("greet");
+  uint16_t port = peer.port;
+  std::string got;
+  {
+    auto first = Make("tcp", "127.0.0.1:" + std::to_string(port));  // take the one call it serves
+    first->SetControl(true, true);
+    Pump(*first, got, [&] { return !got.empty(); });
+  }
+  peer.WaitFor("CLOSED", 3000);
+  auto line = Make("tcp", "127.0.0.1:" + std::to_string(port));
+  line->SetControl(true, true);
+  auto* tcp = dynamic_cast<TcpLine*>(line.get());
+  ASSERT_TRUE(Pump(*line, got, [&] { return tcp->link().state() == NetLink::State::kFailed; }));
+  EXPECT_EQ(tcp->link().failure(), CallOutcome::kRefused);
+  EXPECT_FALSE(line->Status().dcd);
+}
+
+TEST(TelnetLine, NegotiatesAndCarriesAllByteValues) {
+  Peer peer("telnet");
+  auto line = Make("telnet", "127.0.0.1:" + std::to_string(peer.port));
+  auto* tcp = dynamic_cast<TcpLine*>(line.get());
+  std::string got;
+  line->SetControl(true, true);
+  ASSERT_TRUE(Pump(*line, got, [&] {
+    return tcp->link().telnet().remote_enabled(telnet::kOptBinary) &&
+           tcp->link().telnet().local_enabled(telnet::kOptBinary) &&
+           tcp->link().telnet().remote_enabled(telnet::kOptEcho);
+  }));
+  EXPECT_EQ(line->DirectChildFd(), -1);  // telnet needs the codec in the path
+  std::string all;
+  for (int round = 0; round < 4; ++round)
+    for (int i = 0; i < 256; ++i) all += static_cast<char>(i);
+  Send(*line, all);
+  ASSERT_TRUE(Pump(*line, got, [&] { return got.size() >= all.size(); }));
+  EXPECT_EQ(got, all);
+  line->SetControl(false, true);
+  std::string report;
+  ASSERT_EQ(peer.WaitFor("EOF", 5000, &report), "EOF " + std::to_string(all.size() + 4));  // IAC doubled
+  EXPECT_TRUE(Contains(report, "NEG DO 1\n")) << report;
+  EXPECT_TRUE(Contains(report, "NEG WILL 0\n")) << report;
+  EXPECT_TRUE(Contains(report, "NEG DO 0\n")) << report;
+}
+
+TEST(TelnetLine, CopesWithServerRefusingBinary) {
+  Peer peer("nobinary");
+  auto line = Make("telnet", "127.0.0.1:" + std::to_string(peer.port));
+  auto* tcp = dynamic_cast<TcpLine*>(line.get());
+  std::string got;
+  line->SetControl(true, true);
+  ASSERT_TRUE(Pump(*line, got, [&] { return tcp->link().telnet().remote_enabled(telnet::kOptEcho); }));
+  Pump(*line, got, [] { return false; }, 200);  // let the refusals arrive
+  EXPECT_FALSE(tcp->link().telnet().local_enabled(telnet::kOptBinary));
+  Send(*line, std::string("hi\r\xff", 4));
+  // CR went as CR NUL and came back as a bare CR; IAC survived both ways.
+  ASSERT_TRUE(Pump(*line, got, [&] { return got.size() >= 4; }));
+  EXPECT_EQ(got, std::string("hi\r\xff", 4));
+}
+
+TEST(LineBackends, KindsAndErrors) {
+  struct Case {
+    LineSpec spec;
+    bool made;
+    const char* error_part;
+  };
+  const Case cases[] = {
+      {{"none", ""}, false, ""},
+      {{"modem", ""}, true, ""},
+      {{"tcp", "localhost:23"}, true, ""},
+      {{"telnet", "[::1]:2323"}, true, ""},
+      {{"exec", "cat"}, true, ""},
+      {{"tcp", "nohost"}, false, "expected HOST:PORT"},
+      {{"telnet", "host:70000"}, false, "expected HOST:PORT"},
+      {{"exec", ""}, false, "no command"},
+      {{"serial", "/nonexistent/ttyZ9"}, false, "cannot open serial device /nonexistent/ttyZ9"},
+      {{"serial", "/dev/null"}, false, "is not a serial device"},
+      {{"carrier-pigeon", ""}, false, "unknown line kind 'carrier-pigeon'"},
+  };
+  for (const Case& c : cases) {
+    std::string error;
+    auto line = MakeLineBackend(c.spec, BackendOptions{}, error);
+    EXPECT_EQ(line != nullptr, c.made) << c.spec.kind << ":" << c.spec.argument;
+    EXPECT_TRUE(Contains(error, c.error_part)) << error;
+    if (!*c.error_part) {
+      EXPECT_TRUE(error.empty()) << error;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace host

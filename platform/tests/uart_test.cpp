@@ -1,0 +1,339 @@
+// The UART model: registers, interrupt causes and their clearing, modem
+// lines, loopback, line timing in both directions, overrun, delivery of a
+// backlog, and the BIOS serial initialisation that programs it.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/bios.h"
+#include "platform/cpu.h"
+#include "platform/machine.h"
+#include "platform/pic.h"
+#include "platform/ports.h"
+#include "platform/tests/test_support.h"
+#include "platform/uart.h"
+
+namespace {
+
+using namespace pc;
+
+constexpr uint16_t kBase = 0x3F8;
+uint16_t Reg(uint16_t offset) { return static_cast<uint16_t>(kBase + offset); }
+
+std::string g_received;
+std::vector<uint8_t> g_causes;
+int g_interrupts = 0;
+
+// A driver-like handler: drains every cause, then EOI.
+void DrainingHandler() {
+  ++g_interrupts;
+  for (;;) {
+    uint8_t iir = inb(Reg(uart::kIir));
+    if (iir & 1) break;
+    g_causes.push_back(iir);
+    switch (iir & 6) {
+      case 4:
+        g_received += static_cast<char>(inb(Reg(uart::kRbrThr)));
+        break;
+      case 6:
+        inb(Reg(uart::kLsr));
+        break;
+      case 0:
+        g_causes.push_back(inb(Reg(uart::kMsr)));
+        break;
+      default:
+        break;
+    }
+  }
+  outb(pic::kCommandPort, pic::kEoi);
+}
+
+// Takes one byte per interrupt, as a minimal handler does.
+void OneByteHandler() {
+  ++g_interrupts;
+  if ((inb(Reg(uart::kIir)) & 7) == 4) g_received += static_cast<char>(inb(Reg(uart::kRbrThr)));
+  outb(pic::kCommandPort, pic::kEoi);
+}
+
+class UartTest : public ::testing::Test {
+ protected:
+  void Boot(unsigned speedup = 1) {
+    lines_ = pctest::BootWithLines({1, 3}, speedup);
+    line_ = lines_.com[1];
+    g_received.clear();
+    g_causes.clear();
+    g_interrupts = 0;
+  }
+  void SetUp() override { Boot(); }
+  void SetDivisor(uint16_t divisor, uint8_t lcr = 0x03) {
+    outb(Reg(uart::kLcr), 0x80);
+    outb(Reg(uart::kRbrThr), static_cast<uint8_t>(divisor));
+    outb(Reg(uart::kIer), static_cast<uint8_t>(divisor >> 8));
+    outb(Reg(uart::kLcr), lcr);
+  }
+  void InstallHandler(InterruptHandler handler, uint8_t ier) {
+    SetVector(0x0C, handler);
+    outb(Reg(uart::kMcr), 0x0B);
+    outb(Reg(uart::kIer), ier);
+    outb(pic::kMaskPort, static_cast<uint8_t>(inb(pic::kMaskPort) & ~0x10));
+  }
+  bool WaitFor(const std::function<bool()>& done, uint32_t max_ms = 5000) {
+    uint64_t end = MonotonicMicros() + max_ms * 1000ull;
+    while (!done()) {
+      if (MonotonicMicros() > end) return false;
+      HaltFor(1000);
+    }
+    return true;
+  }
+  pctest::Lines lines_;
+  host::TestLine* line_ = nullptr;
+};
+
+TEST_F(UartTest, DivisorLatchScratchAndLineFormat) {
+  struct Case {
+    uint16_t divisor;
+    uint8_t lcr;
+    uint32_t bps;
+    int data;
+    char parity;
+    int stop;
+  };
+  const Case cases[] = {
+      {48, 0x03, 2400, 8, 'N', 1}, {12, 0x1A, 9600, 7, 'E', 1}, {1, 0x0A, 115200, 7, 'O', 1},
+      {6, 0x2A, 19200, 7, 'M', 1}, {3, 0x3A, 38400, 7, 'S', 1}, {2, 0x07, 57600, 8, 'N', 2},
+      {384, 0x00, 300, 5, 'N', 1},
+  };
+  for (const Case& c : cases) {
+    SetDivisor(c.divisor, c.lcr);
+    EXPECT_EQ(line_->Format().bps, c.bps);
+    EXPECT_EQ(line_->Format().data_bits, c.data);
+    EXPECT_EQ(line_->Format().parity, c.parity);
+    EXPECT_EQ(line_->Format().stop_bits, c.stop);
+    outb(Reg(uart::kLcr), static_cast<uint8_t>(c.lcr | 0x80));
+    EXPECT_EQ(inb(Reg(0)) | (inb(Reg(1)) << 8), c.divisor);
+    outb(Reg(uart::kLcr), c.lcr);
+  }
+  outb(Reg(uart::kIer), 0xFF);
+  EXPECT_EQ(inb(Reg(uart::kIer)), 0x0F);
+  outb(Reg(uart::kScratch), 0x5A);
+  EXPECT_EQ(inb(Reg(uart::kScratch)), 0x5A);
+}
+
+TEST_F(UartTest, ControlLinesAndBreakReachTheBackend) {
+  outb(Reg(uart::kMcr), 0x03);
+  EXPECT_TRUE(line_->Dtr());
+  EXPECT_TRUE(line_->Rts());
+  outb(Reg(uart::kMcr), 0x01);
+  EXPECT_TRUE(line_->Dtr());
+  EXPECT_FALSE(line_->Rts());
+  outb(Reg(uart::kLcr), 0x43);
+  EXPECT_TRUE(line_->BreakOn());
+  outb(Reg(uart::kLcr), 0x03);
+  EXPECT_FALSE(line_->BreakOn());
+  EXPECT_EQ(line_->Breaks(), 1);
+}
+
+TEST_F(UartTest, InterruptCausesInPriorityOrderAndHowEachClears) {
+  line_->SetDcd(true);
+  line_->Push("AB");
+  Delay(5);  // 9600 bps: B arrives while A is unread and overruns it
+  outb(Reg(uart::kMcr), 0x08);
+  outb(Reg(uart::kIer), 0x0F);  // enabling THRE while it is empty raises it
+  struct Step {
+    uint8_t iir;
+    uint16_t clear_reg;
+    uint8_t value;
+  };
+  const Step steps[] = {
+      {0x06, uart::kLsr, 0x63},     // overrun: line status first; LSR shows OE, DR, THRE, TEMT
+      {0x04, uart::kRbrThr, 'B'},   // then received data
+      {0x02, uart::kIir, 0x02},     // THRE, cleared by reading IIR itself
+      {0x00, uart::kMsr, 0x88},     // modem status: DCD came up
+  };
+  for (const Step& s : steps) {
+    EXPECT_EQ(inb(Reg(uart::kIir)) & 0x0F, s.iir);
+    EXPECT_TRUE(pic::Requests() & 0x10);
+    if (s.clear_reg != uart::kIir) {
+      EXPECT_EQ(inb(Reg(s.clear_reg)), s.value);
+    }
+  }
+  EXPECT_EQ(inb(Reg(uart::kIir)), 0x01);
+  EXPECT_FALSE(pic::Requests() & 0x10);
+  EXPECT_EQ(inb(Reg(uart::kLsr)), 0x60) << "errors were cleared by the first read";
+  EXPECT_EQ(inb(Reg(uart::kMsr)), 0x80) << "deltas were cleared by the first read";
+}
+
+TEST_F(UartTest, Out2GatesTheInterruptLine) {
+  outb(Reg(uart::kIer), 0x02);
+  EXPECT_EQ(inb(Reg(uart::kIir)) & 0x0F, 0x02) << "the cause is pending in the chip";
+  outb(Reg(uart::kIer), 0x00);
+  outb(Reg(uart::kIer), 0x02);
+  EXPECT_FALSE(pic::Requests() & 0x10) << "without OUT2 the PIC sees nothing";
+  outb(Reg(uart::kMcr), 0x08);
+  EXPECT_TRUE(pic::Requests() & 0x10);
+}
+
+TEST_F(UartTest, SharedIrqLineStaysUpWhileEitherUartWantsService) {
+  const uint16_t com3 = 0x3E8;
+  for (uint16_t base : {kBase, com3}) {
+    outb(static_cast<uint16_t>(base + uart::kMcr), 0x08);
+    outb(static_cast<uint16_t>(base + uart::kIer), 0x02);
+  }
+  EXPECT_TRUE(pic::Requests() & 0x10);
+  inb(Reg(uart::kIir));  // COM1's THRE cause cleared
+  EXPECT_TRUE(pic::Requests() & 0x10) << "COM3 still holds the line";
+  inb(static_cast<uint16_t>(com3 + uart::kIir));
+  EXPECT_FALSE(pic::Requests() & 0x10);
+}
+
+TEST_F(UartTest, TransmitTakesOneByteTimePerByte) {
+  // 9600 bps 8N1: 1.04 ms per byte.
+  uint64_t t0 = MonotonicMicros();
+  for (char c : std::string("hello")) {
+    outb(Reg(uart::kRbrThr), static_cast<uint8_t>(c));
+    EXPECT_EQ(inb(Reg(uart::kLsr)) & 0x60, 0) << "THRE and TEMT clear while the byte is sent";
+    ASSERT_TRUE(WaitFor([] { return (inb(Reg(uart::kLsr)) & 0x20) != 0; }));
+  }
+  uint64_t elapsed = MonotonicMicros() - t0;
+  EXPECT_EQ(line_->Sent(), "hello");
+  EXPECT_GE(elapsed, 5 * 1041u);
+}
+
+TEST_F(UartTest, ReceiveOneByteTimeApartPulledOnlyWhenDueAndOverrun) {
+  line_->Push("xyz");
+  InterruptWindow();
+  EXPECT_EQ(inb(Reg(uart::kLsr)) & 1, 1) << "the first byte of a burst is there at once";
+  EXPECT_EQ(line_->Pending(), 2u) << "later bytes stay in the backend until due";
+  EXPECT_EQ(inb(Reg(uart::kRbrThr)), 'x');
+  EXPECT_EQ(inb(Reg(uart::kLsr)) & 1, 0) << "the next byte is a byte time away";
+  Delay(2);
+  EXPECT_EQ(inb(Reg(uart::kRbrThr)), 'y');
+  Delay(4);  // z arrives and, unread, stays; nothing more to overrun it
+  EXPECT_EQ(inb(Reg(uart::kLsr)), 0x61);
+  line_->Push("12");
+  Delay(4);  // 1 overruns z, 2 overruns 1
+  EXPECT_EQ(inb(Reg(uart::kLsr)), 0x63);
+  EXPECT_EQ(inb(Reg(uart::kRbrThr)), '2');
+  EXPECT_EQ(inb(Reg(uart::kLsr)), 0x60);
+}
+
+TEST_F(UartTest, IdleLineIsNotAskedForBytesAtEveryWindow) {
+  InterruptWindow();
+  int calls = line_->ReceiveCalls();
+  uint64_t t0 = MonotonicMicros();
+  for (int i = 0; i < 200000; ++i) InterruptWindow();
+  uint64_t ms = (MonotonicMicros() - t0) / 1000;
+  EXPECT_LE(line_->ReceiveCalls() - calls, static_cast<int>(ms) + 2) << "at most once per periodic pass";
+  line_->Push("k");
+  InterruptWindow();
+  EXPECT_EQ(inb(Reg(uart::kLsr)) & 1, 1) << "a test line's push is seen at the next window";
+}
+
+TEST_F(UartTest, InterruptDrivenReceiveTakesEveryByte) {
+  Boot(100);
+  std::string data;
+  for (int i = 0; i < 3000; ++i) data += static_cast<char>(i * 7);
+  InstallHandler(DrainingHandler, 0x01);
+  line_->Push(data);
+  ASSERT_TRUE(WaitFor([&] { return g_received.size() >= data.size(); }));
+  EXPECT_EQ(g_received, data);
+  EXPECT_EQ(inb(Reg(uart::kLsr)) & 0x02, 0) << "no overrun";
+}
+
+TEST_F(UartTest, BacklogIsDeliveredAtTheNextWindowOneInterruptPerByte) {
+  SetDivisor(1);  // 115200 bps: 87 us per byte
+  InstallHandler(OneByteHandler, 0x01);
+  line_->Push(std::string(40, 'q'));
+  InterruptWindow();
+  EXPECT_EQ(g_received.size(), 1u);
+  uint64_t until = MonotonicMicros() + 10000;
+  while (MonotonicMicros() < until) {
+  }  // the program computes without a window for 10 ms
+  InterruptWindow();
+  EXPECT_EQ(g_received, std::string(40, 'q'));
+  EXPECT_EQ(g_interrupts, 40);
+  EXPECT_EQ(inb(Reg(uart::kLsr)) & 0x02, 0);
+}
+
+TEST_F(UartTest, HandlerThatNeverReadsLosesBytesToOverrun) {
+  SetDivisor(1);
+  InstallHandler([] { outb(pic::kCommandPort, pic::kEoi); }, 0x01);
+  line_->Push("abc");
+  Delay(2);
+  EXPECT_EQ(inb(Reg(uart::kLsr)) & 0x03, 0x03);
+  EXPECT_EQ(inb(Reg(uart::kRbrThr)), 'c');
+}
+
+TEST_F(UartTest, CarrierChangesGiveModemStatusInterrupts) {
+  InstallHandler(DrainingHandler, 0x08);
+  line_->SetDcd(true);
+  InterruptWindow();
+  EXPECT_EQ(g_causes, (std::vector<uint8_t>{0x00, 0x88}));
+  g_causes.clear();
+  line_->SetCts(true);
+  line_->SetRi(true);
+  InterruptWindow();
+  EXPECT_EQ(g_causes, (std::vector<uint8_t>{0x00, 0xD1}));
+  g_causes.clear();
+  line_->SetRi(false);
+  line_->SetDcd(false);
+  InterruptWindow();
+  EXPECT_EQ(g_causes, (std::vector<uint8_t>{0x00, 0x1C})) << "carrier drop and the ring's trailing edge";
+}
+
+TEST_F(UartTest, LoopbackTurnsTransmitterIntoReceiver) {
+  outb(Reg(uart::kMcr), 0x13);  // loopback with DTR and RTS
+  EXPECT_FALSE(line_->Dtr()) << "outputs are inactive in loopback";
+  EXPECT_EQ(inb(Reg(uart::kMsr)) & 0xF0, 0x30) << "RTS -> CTS, DTR -> DSR";
+  line_->Push("!");
+  outb(Reg(uart::kRbrThr), 'L');
+  Delay(3);
+  EXPECT_EQ(inb(Reg(uart::kRbrThr)), 'L');
+  EXPECT_EQ(line_->Sent(), "");
+  outb(Reg(uart::kMcr), 0x03);
+  EXPECT_TRUE(line_->Dtr());
+  Delay(3);
+  EXPECT_EQ(inb(Reg(uart::kRbrThr)), '!') << "the line is connected again";
+}
+
+TEST_F(UartTest, BiosSerialInitProgramsTheTablePort) {
+  struct Case {
+    uint8_t code;
+    uint16_t divisor;
+    uint8_t lcr;
+  };
+  const Case cases[] = {
+      {0x03, 1047, 0x03}, {0x23, 768, 0x03}, {0x43, 384, 0x03}, {0x63, 192, 0x03},
+      {0x83, 96, 0x03},   {0xA3, 48, 0x03},  {0xC3, 24, 0x03},  {0xE3, 12, 0x03},
+      {0xFB, 12, 0x1B},   {0xEA, 12, 0x0A},  {0xE7, 12, 0x07},  {0xF3, 12, 0x13},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::pair<uint16_t, uint8_t>> writes;
+    SetPortTrace([&](bool is_write, uint16_t port, uint8_t value) {
+      if (is_write) writes.emplace_back(port, value);
+    });
+    Registers r;
+    r.ax = c.code;
+    r.dx = 0;
+    Intr(0x14, r);
+    SetPortTrace({});
+    std::vector<std::pair<uint16_t, uint8_t>> expected = {
+        {0x3FB, 0x80},
+        {0x3F8, static_cast<uint8_t>(c.divisor)},
+        {0x3F9, static_cast<uint8_t>(c.divisor >> 8)},
+        {0x3FB, c.lcr}};
+    EXPECT_EQ(writes, expected) << std::hex << int(c.code);
+    EXPECT_EQ(ComUart(1)->Divisor(), c.divisor);
+    EXPECT_EQ(r.ah() & 0x60, 0x60) << "returns the line status";
+  }
+  Registers r;
+  r.ax = 0x00E3;
+  r.dx = 2;  // the table lists COM1 and COM3 only
+  Intr(0x14, r);
+  EXPECT_EQ(r.ax, 0x8000);
+  EXPECT_EQ(bios::SerialInit(1, 0xE3) & 0x6000, 0x6000) << "index 1 is COM3 here";
+  EXPECT_EQ(ComUart(3)->Divisor(), 12);
+}
+
+}  // namespace

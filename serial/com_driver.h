@@ -1,0 +1,92 @@
+// The serial port driver: one 8250/16450 UART at a time, interrupt driven
+// through the 8259. The interrupt handler fills a receive ring and empties a
+// transmit ring (each single-producer, single-consumer), applies XON/XOFF and
+// CTS/DSR flow control and records line status; the program reads and writes
+// the rings, watches carrier, sends breaks and re-programs the line.
+//
+// Calling order: set the flow settings and ComBreakLength; ComInit; for
+// port 3 or 4, ComSetPortAddress(port, -1, -1) when ComBiosHasPort(port) is
+// false; ComOpen; then any mix of the byte, status and line operations;
+// ComClose at the end. The port is also released (interrupt masked, vector
+// given back, DTR left as it is) on every other way out of the program.
+#pragma once
+#include <cstdint>
+#include <string_view>
+
+namespace serial {
+
+// ---- Settings, set by callers before ComOpen ----
+extern bool ComCtsFlow;        // hold transmission while CTS is down
+extern bool ComDsrFlow;        // hold transmission while DSR is down
+extern bool ComXonFlow;        // XON/XOFF both ways
+extern bool ComIgnoreCarrier;  // ComCarrier is always true
+extern uint16_t ComBreakLength;  // in units of 10 ms (500 = 5 s)
+
+struct PortAddress {
+  uint16_t base;
+  uint16_t irq;
+};
+inline constexpr PortAddress kDefaultPortTable[4] = {{0x3F8, 4}, {0x2F8, 3}, {0x3E8, 4}, {0x2E8, 3}};
+
+struct LineCode {
+  uint32_t speed;
+  uint8_t bios_code;
+};
+// The last speed is 115000, the fastest the configuration offers.
+inline constexpr LineCode kLineCodeTable[12] = {
+    {110, 0x00},   {150, 0x20},   {300, 0x40},   {600, 0x60},   {1200, 0x80},  {2400, 0xA0},
+    {4800, 0xC0},  {9600, 0xE0},  {19200, 0xE0}, {38400, 0xE0}, {57600, 0xE0}, {115000, 0xE0},
+};
+
+// ---- Life cycle ----
+// Sizes and levels <= 0 take the defaults: rings of 4096 and 1132 bytes, XON
+// at a quarter, XOFF at three quarters, XOFF again at nine tenths.
+void ComInit(int16_t rx_size, int16_t tx_size, int16_t xoff_level, int16_t xoff_repeat_level, int16_t xon_level);
+bool ComOpen(uint16_t port, int32_t speed, char parity, int data_bits, int stop_bits);
+void ComSetLine(uint16_t port, int32_t speed, char parity, int data_bits, int stop_bits);
+void ComArm();
+void ComRemove(bool drop_dtr);
+void ComClose();
+
+// ---- Bytes ----
+void ComPutByte(uint8_t b);
+void ComPutString(std::string_view s);
+bool ComGetByte(uint8_t& ch);
+// w = the byte, or 256 when none came within seconds (0 = about 65 s).
+void ComGetByteWait(uint16_t seconds, uint16_t& w);
+bool ComCharReady();
+void ComPurgeInput();
+void ComPurgeOutput();
+
+// ---- Line ----
+bool ComCarrier();
+bool ComNoCarrier();
+void ComSendBreak();
+void ComSetPortAddress(int16_t port, int16_t base, int16_t irq);
+bool ComBiosHasPort(uint16_t port);
+// Sets the busy-wait unit (one millisecond, from the host's monotonic clock).
+void ComCalibrateDelay();
+
+// The UART interrupt handler (installed on vector IRQ + 8 by ComOpen).
+void ComInterrupt();
+
+// Through this ComGetByte sends XON; the terminal sets it to ComPutByte once at start.
+using XonHook = void (*)(uint8_t);
+void ComSetXonHook(XonHook hook);
+
+// ---- State others read ----
+bool ComIsOpen();
+uint16_t ComCurrentPort();
+uint16_t ComBaseAddress();  // of the open port
+uint16_t ComIrq();
+uint32_t ComCurrentSpeed();
+// LSR bits 1-4 of the last line status interrupt; bit 1 also means the
+// receive ring overflowed (received bytes are dropped until the next read).
+uint8_t ComLineStatus();
+int16_t ComReceiveCount();
+
+// Back to the state before any ComInit (for tests): no rings, no port,
+// default settings and tables.
+void ComResetForTests();
+
+}  // namespace serial

@@ -1,0 +1,100 @@
+// The program's side of the rings: putting bytes for the handler to send,
+// taking the bytes it received, waiting and purging.
+#include <algorithm>
+
+#include "platform/cpu.h"
+#include "platform/ports.h"
+#include "serial/com_driver.h"
+#include "serial/com_state.h"
+
+namespace serial {
+
+using detail::State;
+
+namespace detail {
+
+void KickTransmit() {
+  uint16_t ier = State().ier;
+  uint8_t value = pc::inb(ier);
+  if (!(value & 0x02)) pc::outb(ier, value | 0x02);
+}
+
+}  // namespace detail
+
+void ComPutByte(uint8_t b) {
+  detail::ComState& s = State();
+  if (s.tx.buffer.empty()) return;
+  uint16_t next = s.tx.Next(s.tx.write);
+  bool room = next != s.tx.read || detail::WaitUnits(s.tx_wait_units, [&] { return next != s.tx.read; });
+  if (room) {
+    s.tx.buffer[s.tx.write] = b;
+    s.tx.write = next;
+  }
+  detail::KickTransmit();
+}
+
+void ComPutString(std::string_view text) {
+  for (char c : text) ComPutByte(static_cast<uint8_t>(c));
+}
+
+namespace {
+
+// The byte at the read index, with the XON bookkeeping; the ring is not empty.
+uint8_t TakeByte() {
+  detail::ComState& s = State();
+  uint8_t b = s.rx.buffer[s.rx.read];
+  s.rx.read = s.rx.Next(s.rx.read);
+  --s.rx_count;
+  if (s.xoff_sent && s.rx_count <= s.xon_level) {
+    s.xoff_sent = false;
+    if (s.xon_hook) s.xon_hook(detail::kXon);
+  }
+  return b;
+}
+
+}  // namespace
+
+bool ComGetByte(uint8_t& ch) {
+  detail::ComState& s = State();
+  bool got = !s.rx.buffer.empty() && !s.rx.Empty();
+  ch = got ? TakeByte() : 0;
+  s.line_status &= static_cast<uint8_t>(~0x02);
+  return got;
+}
+
+void ComGetByteWait(uint16_t seconds, uint16_t& w) {
+  detail::ComState& s = State();
+  if (s.rx.buffer.empty()) {
+    w = 256;
+    return;
+  }
+  if (s.rx.Empty()) {
+    uint16_t units = static_cast<uint16_t>(seconds * 1024u);
+    detail::WaitUnits(units, [&] { return !s.rx.Empty(); });
+  }
+  w = s.rx.Empty() ? 256 : TakeByte();
+  s.line_status &= static_cast<uint8_t>(~0x02);
+}
+
+bool ComCharReady() {
+  const detail::ComState& s = State();
+  return !s.rx.buffer.empty() && !s.rx.Empty();
+}
+
+void ComPurgeInput() {
+  detail::ComState& s = State();
+  uint32_t t = s.speed == 0 ? 0 : 10000 / s.speed;
+  if (t == 0) t = 3;
+  // Bounded by one ringful: a far end that never stops sending faster than
+  // one byte per t would otherwise keep the purge going for ever.
+  size_t limit = std::max<size_t>(s.rx.buffer.size(), 1);
+  uint8_t ch = 0;
+  for (size_t i = 0; i < limit; ++i) {
+    pc::Delay(t);
+    if (!ComGetByte(ch)) break;
+  }
+}
+
+void ComPurgeOutput() { State().tx.write = State().tx.read; }
+
+}  // namespace serial
