@@ -2,11 +2,14 @@
 // memory budget for saved images.
 #include "ui/toolkit.h"
 
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
 #include <string>
 
 #include "platform/bios.h"
 #include "platform/machine.h"
-#include "platform/runtime.h"
 #include "ui/mouse.h"
 #include "ui/toolkit_state.h"
 
@@ -46,6 +49,25 @@ void EnsureStarted() {
 
 }  // namespace internal
 
+namespace {
+
+// The memory report is written once the terminal is handed back (the exit
+// chain runs first, then exit() runs this), so the user sees it.
+std::string g_report;
+
+void WriteReport() {
+  size_t off = 0;
+  while (off < g_report.size()) {
+    const ssize_t n = write(1, g_report.data() + off, g_report.size() - off);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    off += static_cast<size_t>(n);
+  }
+  g_report.clear();
+}
+
+}  // namespace
+
 void ToolkitStartup() {
   internal::ToolkitState& s = internal::State();
   s = internal::ToolkitState{};
@@ -60,8 +82,9 @@ size_t ToolkitMemoryInUse() { return internal::State().memory_in_use; }
 void ToolkitTakeMemory(size_t bytes, std::string_view what) {
   internal::ToolkitState& s = internal::State();
   if (s.memory_in_use + bytes > s.memory_limit) {
-    pc::rt::AssignOutput(pc::rt::Output::kDos);
-    pc::rt::WriteLn("Not enough memory for " + std::string(what) + ".");
+    static const bool armed = std::atexit(WriteReport) == 0;
+    (void)armed;
+    g_report = "Not enough memory for " + std::string(what) + ".\n";
     pc::Terminate(1);
   }
   s.memory_in_use += bytes;

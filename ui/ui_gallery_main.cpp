@@ -1,5 +1,9 @@
 // ui_gallery: every widget of the toolkit on one desktop, for looking at
 // the toolkit in a real terminal. The bar menu on row 1 opens each demo.
+//   ui_gallery [--memory-limit BYTES]   (a small limit shows the toolkit's
+//                                        report when memory runs out)
+#include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include "host/boot.h"
@@ -11,6 +15,7 @@
 namespace {
 
 constexpr uint8_t kDesktop = 0x17;
+long g_memory_limit = 0;
 
 // Row 24 reports what a demo gave back; row 25 is the menus' help line.
 void Status(const std::string& text) {
@@ -177,6 +182,7 @@ void ChooserDemo() {
 
 int Body() {
   ui::ToolkitStartup();
+  if (g_memory_limit > 0) ui::ToolkitSetMemoryLimit(static_cast<size_t>(g_memory_limit));
   ui::MouseShow();
   ui::ScreenCursorOff();
   Desktop();
@@ -240,6 +246,8 @@ int Body() {
 }  // namespace
 
 int main(int argc, char** argv) {
+  for (int i = 1; i + 1 < argc; ++i)
+    if (std::strcmp(argv[i], "--memory-limit") == 0) g_memory_limit = std::atol(argv[i + 1]);
   host::BootProgram(argc, argv);
   pc::RunProgram(Body);
 }

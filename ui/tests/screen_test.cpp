@@ -113,6 +113,7 @@ TEST_F(ScreenTest, NoMemoryForASavedScreenEndsWithTheToolkitReport) {
         saved.Save();
       },
       ::testing::ExitedWithCode(1), "");
+  // The report's text is checked by the end-to-end test of ui_gallery.
   ToolkitSetMemoryLimit(400000);
 }
 
