@@ -83,18 +83,17 @@ void CountLines(LineReader& reader, uint32_t fileSize) {
     const uint64_t blockStart = static_cast<uint64_t>(file.blockNumber - 1) * reader.bufferSize;
     dataEnd = blockStart + size;
     const bool nearEdge = dataEnd + 1 >= covered;
-    for (size_t chunk = 0; chunk < size; chunk += 64) {
+    auto entryDue = [&] {
+      return reader.indexFilled < file.blockNumber && reader.indexFilled < reader.indexEntries;
+    };
+    // Line ends one by one while an entry is due or the index's end is near.
+    size_t chunk = 0;
+    for (; chunk < size && (nearEdge || entryDue()); chunk += 64) {
       const size_t count = std::min<size_t>(64, size - chunk);
       uint64_t cr, lf;
       line_ends::Masks64(data + chunk, count, cr, lf);
-      const uint64_t crBeforeEach = cr << 1 | (crBefore ? 1 : 0);
+      uint64_t ends = line_ends::Ends(cr, lf, crBefore);
       crBefore = (cr >> (count - 1)) & 1;
-      uint64_t ends = cr | (lf & ~crBeforeEach);  // a LF right after a CR ends nothing
-      if (ends == 0) continue;
-      if (!nearEdge && !(reader.indexFilled < file.blockNumber && reader.indexFilled < reader.indexEntries)) {
-        reader.lineCount += line_ends::CountBits(ends);
-        continue;
-      }
       for (; ends != 0; ends &= ends - 1) {
         const size_t at = chunk + static_cast<size_t>(__builtin_ctzll(ends));
         const bool lfFollows = data[at] == kCr && at + 1 < size && data[at + 1] == kLf;
@@ -103,6 +102,18 @@ void CountLines(LineReader& reader, uint32_t fileSize) {
           file.cursor = file.bytesLeft = 0;
           return;
         }
+      }
+    }
+    // The rest of the block is only counted.
+    if (chunk < size) {
+      const size_t whole = (size - chunk) / 64;
+      reader.lineCount += line_ends::CountEnds(data + chunk, whole, crBefore);
+      chunk += whole * 64;
+      if (chunk < size) {
+        uint64_t cr, lf;
+        line_ends::Masks64(data + chunk, size - chunk, cr, lf);
+        reader.lineCount += line_ends::CountBits(line_ends::Ends(cr, lf, crBefore));
+        crBefore = (cr >> (size - chunk - 1)) & 1;
       }
     }
     if (size > 0) lastByte = data[size - 1];
