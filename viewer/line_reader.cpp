@@ -49,6 +49,17 @@ void SeekLineStart(BlockFile& file, uint32_t offset) {
   file.afterCr = before == kCr;
 }
 
+// True when the file has a byte after the block in the buffer. The block
+// is then forgotten, so the next seek reads it again from its place.
+bool MoreToRead(BlockFile& file) {
+  uint8_t byte = 0;
+  uint16_t count = 0;
+  const bool more = pc::dos::Read(file.handle, &byte, 1, count) == 0 && count == 1;
+  file.blockNumber = 0;
+  file.bytesValid = 0;
+  return more;
+}
+
 // Reads the whole file once: counts its lines and fills the index, with the
 // line ends BlockReadLine finds (CR, LF, CR LF as one), without copying the
 // lines. After a line, an entry is made when the reading has entered a block
@@ -56,7 +67,7 @@ void SeekLineStart(BlockFile& file, uint32_t offset) {
 // BlockPosition after the line. The line ends of 64 bytes are found at once;
 // they are visited one by one only where an entry is due or near the end of
 // what the index covers, and otherwise just counted.
-void CountLines(LineReader& reader, uint32_t fileSize) {
+void CountLines(LineReader& reader) {
   BlockFile& file = reader.file;
   const uint64_t covered = static_cast<uint64_t>(reader.indexEntries) * reader.bufferSize;
   bool crBefore = false;  // the byte before the next 64 is a CR
@@ -71,7 +82,7 @@ void CountLines(LineReader& reader, uint32_t fileSize) {
     }
     const uint64_t start = next + (lfFollows ? 1 : 0);
     if (start < covered) return true;
-    reader.cut = start < fileSize;
+    reader.cut = start < dataEnd || MoreToRead(file);
     return false;
   };
   for (;;) {
@@ -165,7 +176,7 @@ LineReaderPtr LineReaderOpen(std::string_view fileName, uint16_t requestedBuffer
   reader->indexFilled = 1;
   WidenBlockFor(*reader, fileSize);
 
-  CountLines(*reader, fileSize);
+  CountLines(*reader);
   return reader;
 }
 
