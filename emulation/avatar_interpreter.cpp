@@ -1,13 +1,10 @@
 // The AVATAR interpreter. The ground state is a byte table; the command byte
 // after Ctrl-V selects an entry of a sorted command table giving its number
 // of argument bytes and its action, which runs when the last argument has
-// arrived. Pattern repeats are expanded from a private copy of the pattern,
-// so nothing the pattern does can change what is being repeated, and each
-// top-level repeat is bounded (bytes, pauses, replies) so that nested
-// repeats cannot stall the terminal.
+// arrived.
 #include "emulation/avatar_interpreter.h"
 
-#include "emulation/ansi_interpreter.h"
+#include "emulation/avatar_repeat.h"
 #include "emulation/byte_table.h"
 #include "emulation/emulation.h"
 #include "emulation/replies.h"
@@ -16,12 +13,9 @@
 #include "emulation/window_writer.h"
 
 namespace tolvan::emu {
-
-constexpr uint8_t kEsc = 27;
-
 namespace {
 
-constexpr uint8_t kCtrlQ = 17, kDle = 16, kCtrlV = 22, kCtrlY = 25, kCtrlRBracket = 29;
+constexpr uint8_t kCtrlQ = 17, kCtrlV = 22, kCtrlY = 25, kEsc = 27;
 
 EmuWindow& W() { return CurrentWindow(); }
 int X() { return W().cursorX; }
@@ -198,55 +192,6 @@ void LevelOneOff() {
   s.handler = Handler::kAnsiGround;
 }
 
-// ---- Repeats ----
-
-void CharRepeat(const uint8_t* a) {  // char, count
-  for (int i = 0; i < a[1]; ++i) {
-    if (!ChargeRepeatWork(1)) return;
-    WindowWriter(a[0]);
-  }
-}
-
-void StartPattern(const uint8_t* a) {
-  EmuState& s = State();
-  const uint8_t length = a[0];
-  if (length == 0) return;  // raised and lowered again: back to the ground state
-  s.patternDiscard = s.nesting >= kMaxPatternNesting;
-  if (!s.patternDiscard) ++s.nesting;
-  s.patternLength = length;
-  s.patternFilled = 0;
-  s.handler = Handler::kAvtPattern;
-}
-
-void ExpandPattern(uint8_t count) {
-  EmuState& s = State();
-  uint8_t pattern[kPatternBytes];
-  const int length = s.patternLength;
-  for (int i = 0; i < length; ++i) pattern[i] = s.pattern[static_cast<size_t>(i)];
-  const uint8_t outerNesting = static_cast<uint8_t>(s.nesting - 1);
-  const bool outerDle = s.dleQuoting;
-  if (s.expansionDepth == 0) {
-    s.repeatWork = kMaxRepeatWork;
-    s.repeatPause = kMaxRepeatPauseTenths;
-    s.repeatReply = 0;
-  }
-  // After a reset inside a repeat the nesting level no longer limits the
-  // depth; the expansion depth does.
-  if (s.expansionDepth < kMaxPatternNesting) {
-    ++s.expansionDepth;
-    s.dleQuoting = false;
-    for (int n = 0; n < count && s.repeatWork > 0; ++n)
-      for (int i = 0; i < length; ++i) {
-        if (!ChargeRepeatWork(1)) break;
-        FeedByte(pattern[i]);
-      }
-    --s.expansionDepth;
-  }
-  s.nesting = outerNesting;
-  s.dleQuoting = outerDle;
-  s.handler = Handler::kAvtGround;
-}
-
 // ---- The command table ----
 
 struct Command {
@@ -282,7 +227,7 @@ constexpr ByteCommand<Command> kCommands[] = {
     {22, ARGS(6, DefineWindow(a))},
     {23, ARGS(1, SwitchWindow(a))},
     {24, NOARGS(if (!InRepeatExpansion()) State().hooks.flushKeyboard())},
-    {25, ARGS(1, StartPattern(a))},
+    {25, ARGS(1, StartPattern(a[0]))},
     {28, NOARGS(LevelOneOff())},
     {30, NOARGS(SetModeBits(mode::kVertical, mode::kVertical))},
     {31, NOARGS(SetModeBits(mode::kVertical, 0))},
@@ -318,12 +263,6 @@ static_assert([] {
     if (c.entry.args > kCommandArgs) return false;
   return true;
 }());
-
-using HandlerProc = void (*)(uint8_t);
-constexpr HandlerProc kHandlers[] = {
-    AnsiGround, AnsiEscape, AnsiCsi, AvtGround, AvtCommand, AvtArgs, AvtPattern, AvtEscape,
-};
-static_assert(std::size(kHandlers) == static_cast<size_t>(Handler::kAvtEscape) + 1);
 
 }  // namespace
 
@@ -361,21 +300,6 @@ void AvtArgs(uint8_t b) {
   else kCommandTable[s.command].run(s.args.data());
 }
 
-void AvtPattern(uint8_t b) {
-  EmuState& s = State();
-  if (s.patternFilled < s.patternLength) {
-    if (!s.patternDiscard) s.pattern[s.patternFilled] = b;
-    ++s.patternFilled;
-    return;
-  }
-  s.handler = Handler::kAvtGround;
-  if (s.patternDiscard) {
-    s.patternDiscard = false;
-    return;
-  }
-  ExpandPattern(b);
-}
-
 void AvtEscape(uint8_t b) {
   EmuState& s = State();
   if (s.escapeLast == 0 && b == '[') {
@@ -397,89 +321,4 @@ void AvtEscape(uint8_t b) {
   WindowWriter(b);
 }
 
-void RunHandler(uint8_t b) { kHandlers[static_cast<size_t>(State().handler)](b); }
-
-void FeedByte(uint8_t b) {
-  EmuState& s = State();
-  if (s.level1) {
-    if (s.dleQuoting) {
-      if (b == kDle) {
-        s.dlePending = true;
-        return;
-      }
-      if (s.dlePending) {
-        s.dlePending = false;
-        b &= 0x3F;
-      }
-    }
-    RunHandler(b);
-    return;
-  }
-  switch (s.prefix) {
-    case Prefix::kNone:
-      if (b == kCtrlV) s.prefix = Prefix::kCtrlV;
-      else RunHandler(b);
-      return;
-    case Prefix::kCtrlV:
-      if (b == kCtrlQ) {
-        s.prefix = Prefix::kCtrlVCtrlQ;
-      } else if (b == kCtrlRBracket) {
-        s.level1 = true;
-        s.prefix = Prefix::kNone;
-        s.handler = Handler::kAvtGround;
-      } else {
-        s.prefix = Prefix::kNone;
-        RunHandler(kCtrlV);
-        RunHandler(b);
-      }
-      return;
-    case Prefix::kCtrlVCtrlQ:
-      if (b == kCtrlQ) SendIdentification();
-      s.prefix = Prefix::kNone;
-      return;
-  }
-}
-
 }  // namespace tolvan::emu
-
-// The entry for every received byte. The bytes that make up most of real
-// screens (text in the ground states, ESC [, SGR parameters and the final
-// "m") take a short path here to the same actions their table entries name;
-// everything else goes through the dispatcher and the handler tables.
-void tolvan::EmuFeedByte(uint8_t b) {
-  using namespace emu;
-  EmuState& s = State();
-  // The byte reaches the handler unchanged: no DLE or Ctrl-V prefix pending.
-  const bool plain = s.level1 ? !s.dlePending : s.prefix == Prefix::kNone;
-  if (plain) {
-    switch (s.handler) {
-      case Handler::kAnsiGround:
-        if (b >= 0x1C) return AnsiPrint(b);
-        if (b == kEsc) {
-          s.handler = Handler::kAnsiEscape;
-          return;
-        }
-        break;
-      case Handler::kAnsiEscape:
-        if (b == '[') {
-          s.handler = Handler::kAnsiCsi;
-          return AnsiStartCsi();
-        }
-        break;
-      case Handler::kAnsiCsi:
-        if (static_cast<uint8_t>(b - '0') < 10) return AnsiDigit(b);
-        if (b == ';') return AnsiSeparator();
-        if (b == 'm') {
-          s.handler = AnsiGroundState();
-          return AnsiSelectRendition();
-        }
-        break;
-      case Handler::kAvtGround:
-        if (b >= 28) return WindowWriter(b);
-        break;
-      default:
-        break;
-    }
-  }
-  FeedByte(b);
-}

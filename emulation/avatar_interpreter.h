@@ -1,7 +1,7 @@
 // The AVATAR interpreter (level 0+ and level 1 commands on the current
-// window) and the dispatcher every received byte of the ANSI and AVATAR
-// terminal types goes through: DLE quoting, the Ctrl-V prefix states while
-// level 1 is off, and the current handler.
+// window), and the dispatcher every received byte of the ANSI and AVATAR
+// terminal types goes through (byte_dispatcher.cpp): DLE quoting, the
+// Ctrl-V prefix states while level 1 is off, and the current handler.
 #pragma once
 #include <cstdint>
 
