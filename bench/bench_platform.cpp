@@ -2,8 +2,9 @@
 // is pending, and how many bytes per second a sped-up UART carries into an
 // installed interrupt handler that works like a real driver's (IIR loop, RBR
 // into a ring, EOI). Prints "name: value unit" lines; --short for CI.
+#include <sys/resource.h>
+
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -67,6 +68,23 @@ double WindowCostNs(bool with_uart, uint64_t calls) {
     if (ns < best) best = ns;
   }
   return best;
+}
+
+// CPU time an idle program takes while it waits at the idle point with a
+// line open and nothing arriving.
+double IdleCpuPercent(double seconds) {
+  pc::MachineConfig config;
+  config.com[0] = std::make_unique<host::TestLine>();
+  pc::ResetMachine(std::move(config));
+  rusage r0, r1;
+  getrusage(RUSAGE_SELF, &r0);
+  double t0 = Seconds();
+  while (Seconds() - t0 < seconds) pc::Idle();
+  getrusage(RUSAGE_SELF, &r1);
+  auto cpu = [](const rusage& r) {
+    return r.ru_utime.tv_sec + r.ru_stime.tv_sec + (r.ru_utime.tv_usec + r.ru_stime.tv_usec) / 1e6;
+  };
+  return 100.0 * (cpu(r1) - cpu(r0)) / (Seconds() - t0);
 }
 
 struct Throughput {
@@ -134,13 +152,14 @@ int main(int argc, char** argv) {
   uint64_t calls = short_run ? 20000000 : 200000000;
   uint64_t bytes = short_run ? 4000000 : 40000000;
 
-  if (getenv("BENCH_UART_ONLY")) calls = 1;
   double idle_ns = WindowCostNs(false, calls);
   double idle_uart_ns = WindowCostNs(true, calls);
   std::printf("window_idle: %.1f ns\n", idle_ns);
   std::printf("window_idle_with_uart: %.1f ns\n", idle_uart_ns);
   std::printf("window_idle_target: 50 ns\n");
   std::printf("window_idle_vs_target: %.2f x\n", 50.0 / idle_uart_ns);
+
+  std::printf("idle_cpu: %.3f %%\n", IdleCpuPercent(short_run ? 0.5 : 2.0));
 
   Throughput t = UartThroughput(bytes, 10000);
   std::printf("uart_rx_overruns: %llu count\n", static_cast<unsigned long long>(t.overruns));

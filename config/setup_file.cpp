@@ -19,7 +19,7 @@ void ReadRecordZero(SetupRecord& copy) {
 
 }  // namespace
 
-SetupState& Setup() { return g_state; }
+SetupState& Settings() { return g_state; }
 void ResetSetupState() { g_state = SetupState{}; }
 
 void LoadSetup() {

@@ -13,7 +13,7 @@ struct SetupState {
   SetupRecord main = DefaultSetup();
   bool first_run = true;
 };
-SetupState& Setup();
+SetupState& Settings();
 void ResetSetupState();  // tests
 
 // Reads record 0 when "setup.sls" exists (clearing the first-run flag);

@@ -2,7 +2,8 @@
 // front end by hand and in the end-to-end tests. It draws code page 437
 // line and block characters in the 16 colours, shows every key as its BIOS
 // scan code and character, and the mouse state.
-//   frontend-probe            interactive; "q" ends it, "s" runs a child program
+//   frontend-probe            interactive; "q" ends it, "s" runs a child
+//                             program, "b" sounds a tone
 //   frontend-probe --print    writes a line into video memory and ends at once
 //   frontend-probe --message  as interactive, and reports a message for after the end
 #include <cstdio>
@@ -20,6 +21,7 @@
 #include "platform/machine.h"
 #include "platform/memory.h"
 #include "platform/mouse.h"
+#include "platform/speaker.h"
 
 namespace {
 
@@ -73,6 +75,11 @@ int Body() {
       Put(0, 5 + (history + 1) % 16, std::string(12, ' '), 0x07);
       pc::bios::SetCursorPos(0, static_cast<uint8_t>(5 + history % 16));
       if ((word & 0xFF) == 'q') return 0;
+      if ((word & 0xFF) == 'b') {  // a short tone
+        pc::speaker::Sound(880);
+        pc::Delay(60);
+        pc::speaker::NoSound();
+      }
       if ((word & 0xFF) == 's') {  // a child program on the terminal
         pc::CurrentFrontEnd()->Suspend();
         const int status = std::system("echo 'Child program runs; Enter ends it.'; read line");

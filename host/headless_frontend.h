@@ -12,7 +12,10 @@
 // input poll of the machine, a key only once the BIOS keyboard buffer is
 // empty, so keys arrive one at a time as a person would type them and never
 // overflow the buffer. Then() steps run only when the program has nothing
-// left to do and waits (OnStall). With no steps left the stall handler runs;
+// left to do and waits (OnStall); so a Then step is also a barrier: the
+// input after it waits until the program has done all it could with the
+// input before it (Then([] {}) between two mouse steps makes sure the
+// program saw the first). With no steps left the stall handler runs;
 // the default throws ScriptExhausted, whose message holds the screen, so a
 // test never hangs and shows what the program was waiting on.
 //

@@ -22,6 +22,7 @@ uint64_t LineClockMicros() {
 
 size_t ByteQueue::Push(const uint8_t* data, size_t count) {
   count = std::min(count, space());
+  if (count == 0) return 0;
   size_t tail = (head_ + size_) % buffer_.size();
   size_t first = std::min(count, buffer_.size() - tail);
   std::memcpy(buffer_.data() + tail, data, first);
@@ -32,6 +33,7 @@ size_t ByteQueue::Push(const uint8_t* data, size_t count) {
 
 size_t ByteQueue::Pop(uint8_t* out, size_t max) {
   size_t count = std::min(max, size_);
+  if (count == 0) return 0;
   size_t first = std::min(count, buffer_.size() - head_);
   std::memcpy(out, buffer_.data() + head_, first);
   std::memcpy(out + first, buffer_.data(), count - first);

@@ -1,14 +1,19 @@
-// machine.cfg: "key = value" lines, "#" comments, every key optional.
+// machine.cfg: "key = value" lines, every key optional. "#" starts a
+// comment at the start of a line or after a blank ("com1 = modem  # line");
+// keys are not case-sensitive; a later line overrides an earlier one.
 //   com1..com4     modem | serial:/dev/ttyS0 | tcp:HOST:PORT | telnet:HOST:PORT
 //                  | exec:COMMAND | none          (default com1 = modem)
-//   line_speedup   whole number >= 1             (default 1)
-//   drive_a..drive_z  host folder                (default C: = home, A: = program folder)
-//   lpt1..lpt3     file:PATH | pipe:COMMAND | none
+//   line_speedup   whole number 1..1000000        (default 1)
+//   drive_a..drive_z  host folder, or none        (default C: = home, A: = program folder)
+//   lpt1..lpt3     file:PATH | pipe:COMMAND | none   (default none)
 //   phonebook      file of "number = host[:port] [telnet|raw]" lines for the modem
-//   program.NAME   host executable for a DOS program name (program.QSCROLL.EXE = /usr/bin/less)
-// Read from the current directory, else $XDG_CONFIG_HOME/tolvan/machine.cfg
-// (~/.config when unset); TOLVAN_MACHINE_CFG names the file explicitly (set
-// for child programs so they see the same machine).
+//   program.NAME   host executable for a DOS program name (program.QSCROLL.EXE = /usr/bin/less);
+//                  a name without "/" is looked up in PATH
+// Relative paths are taken from the folder holding machine.cfg, and "~/"
+// is the home folder. Folders, the phone book and programs must exist.
+// Read from the file TOLVAN_MACHINE_CFG names (set for child programs so
+// they see the same machine), else ./machine.cfg, else
+// $XDG_CONFIG_HOME/tolvan/machine.cfg (~/.config when unset).
 #pragma once
 #include <filesystem>
 #include <optional>
@@ -28,7 +33,7 @@ struct MachineFile {
   std::filesystem::path source;  // empty when no file was found
   LineSpec com[4];
   unsigned line_speedup = 1;
-  std::optional<std::filesystem::path> drives[26];
+  std::optional<std::filesystem::path> drives[26];  // set by the file; empty path = "none"
   pc::PrinterConfig lpt[3];
   std::filesystem::path phonebook;
   std::vector<std::pair<std::string, std::filesystem::path>> programs;
@@ -44,5 +49,17 @@ MachineFile ParseMachineConfig(const std::string& text, const std::filesystem::p
                                std::vector<ConfigError>& errors);
 // Finds and reads machine.cfg as described above; defaults when none exists.
 MachineFile LoadMachineConfig(std::vector<ConfigError>& errors);
+
+// The folder holding the running program (/proc/self/exe's folder).
+std::filesystem::path ProgramDir();
+// The user's home folder ($HOME, else the password database).
+std::filesystem::path HomeDir();
+
+// The machine a parsed file describes, without its line backends (which
+// BootProgram builds): drives with the defaults C: = home folder and A: =
+// program_dir unless the file sets them, printers, line_speedup, and the
+// table of known programs (pc::dos::DefaultPrograms with the file's
+// program.NAME entries taking precedence).
+pc::MachineConfig MachineFromFile(const MachineFile& file, const std::filesystem::path& program_dir);
 
 }  // namespace host

@@ -155,7 +155,7 @@ class NcursesFrontEnd final : public pc::FrontEnd {
   void SetUpStyles();
   short PairFor(int fg, int bg);
   void HandleSignals();
-  void Draw();
+  void Draw(const Pointer& pointer);
   void DrawTooSmall();
   void ShowCursor(const HardwareCursor& cursor);
   void ReadInput();
@@ -451,18 +451,20 @@ void NcursesFrontEnd::Present() {
     if (now - first_content_ < kTakeGrace) return;
     if (!Take()) return;
   }
+  // The mouse driver's calls are interrupt windows, which may poll input
+  // (and so see a resize): done before anything is drawn.
+  const Pointer pointer = ReadPointer();
   HandleSignals();
-  Draw();
+  Draw(pointer);
 }
 
-void NcursesFrontEnd::Draw() {
+void NcursesFrontEnd::Draw(const Pointer& pointer) {
   if (COLS < kScreenColumns || LINES < kScreenRows) {
     DrawTooSmall();
     return;
   }
   const uint8_t* video = TextCells();
   const HardwareCursor cursor = ReadHardwareCursor();
-  const Pointer pointer = ReadPointer();
   const uint8_t mode = pc::PeekB(pc::bda::kSegment, pc::bda::kVideoMode);
   const bool cursor_same = last_cursor_valid_ && cursor.shape == last_cursor_.shape &&
                            cursor.column == last_cursor_.column && cursor.row == last_cursor_.row;
@@ -640,8 +642,9 @@ void NcursesFrontEnd::Resume() {
   suspended_ = false;
   if (ended_) return;
   if (taken_) {
+    const Pointer pointer = ReadPointer();
     EnterScreen();
-    Draw();
+    Draw(pointer);
   }
 }
 

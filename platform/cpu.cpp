@@ -44,7 +44,8 @@ struct CpuState {
   InterruptHandler vectors[256] = {};
   bool if_flag = true;
   uint8_t running = 0;       // IRQs whose handler is on the stack
-  uint64_t wake_count = 0;   // interrupts taken, keys and mouse events
+  uint64_t wake_count = 0;
+  uint64_t idle_seen_wake = 0;  // wake_count when Idle last returned   // interrupts taken, keys and mouse events
   uint64_t next_ns = 0;      // earliest timed work of the devices and timer
   uint64_t next_periodic_ns = 0;
   uint64_t last_present_ns = 0;
@@ -57,6 +58,19 @@ struct CpuState {
 CpuState g;
 
 void Iret() {}
+
+// Sets a flag for a scope; an exception thrown through (a test script that
+// ran out, say) leaves the machine usable.
+class FlagScope {
+ public:
+  explicit FlagScope(bool& flag) : flag_(flag) { flag_ = true; }
+  ~FlagScope() { flag_ = false; }
+  FlagScope(const FlagScope&) = delete;
+  FlagScope& operator=(const FlagScope&) = delete;
+
+ private:
+  bool& flag_;
+};
 
 void TimerInterrupt() {
   uint32_t ticks = PeekL(bda::kSegment, bda::kTicks) + 1;
@@ -92,9 +106,11 @@ void TimerAdvance(uint64_t now) {
   uint64_t due = target - t.generated;
   t.generated = target;
   t.pending += due;
-  if (t.pending > kMaxTickBacklog) {
-    // A long gap (a child program ran, or the tick was held off): set the
-    // count forward and deliver only one tick for the 1Ch chain.
+  bool can_take = g.if_flag && !(pic::Mask() & 1) && !((pic::InService() | g.running) & 1);
+  if (t.pending > kMaxTickBacklog || (t.pending > 1 && !can_take)) {
+    // A long gap (a child program ran) or a tick held off (IF clear, IRQ 0
+    // masked or still in service): the count is set forward and one tick
+    // stays pending for the 1Ch chain, as the PIC keeps one request.
     AddTicksToCount(t.pending - 1);
     t.pending = 1;
   }
@@ -127,7 +143,7 @@ void Present(uint64_t now) {
 // modem status, the front end's input and, at most 60 times a second, the
 // screen.
 void Periodic(uint64_t now) {
-  g.in_periodic = true;
+  FlagScope scope(g.in_periodic);
   clock::Reanchor();
   FrontEnd* fe = CurrentFrontEnd();
   pollfd fds[kMaxDevices + 1];
@@ -139,7 +155,7 @@ void Periodic(uint64_t now) {
   }
   for (int i = 0; i < g.device_count; ++i) {
     short events = 0;
-    int fd = g.devices[i]->PollFd(events);
+    int fd = g.devices[i]->PollFd(events, false);
     if (fd >= 0) {
       fds[n] = pollfd{fd, events, 0};
       owners[n++] = g.devices[i];
@@ -159,11 +175,11 @@ void Periodic(uint64_t now) {
   speaker::control::Advance(now);
   if (fe && now - g.last_present_ns >= kPresentGapNs) Present(now);
   g.next_periodic_ns = now + kPeriodicNs;
-  g.in_periodic = false;
 }
 
 void AdvanceAll(uint64_t now) {
-  g.advancing = true;
+  {
+  FlagScope scope(g.advancing);
   bool service = detail::g_gate.service;
   detail::g_gate.service = 0;
   detail::g_gate.due = 0;
@@ -178,7 +194,7 @@ void AdvanceAll(uint64_t now) {
   speaker::control::Advance(now);
   if (now >= g.next_periodic_ns && !g.in_periodic) Periodic(now);
   g.next_ns = TimedEventsNs(true);
-  g.advancing = false;
+  }
   SetNextTicks();
 }
 
@@ -189,14 +205,22 @@ void Deliver(int irq) {
   for (int i = 0; i < g.device_count; ++i) {
     if (g.devices[i]->Irq() == irq) g.devices[i]->BeforeHandler();
   }
+  struct Iret {
+    uint8_t bit;
+    ~Iret() {
+      g.if_flag = true;  // the flags image had IF set, or we would not be here
+      g.running &= static_cast<uint8_t>(~bit);
+      ++g.wake_count;
+    }
+  };
   g.running |= bit;
   g.if_flag = false;
   detail::IrqStateChanged();
-  InterruptHandler handler = g.vectors[vector];
-  if (handler) handler();
-  g.if_flag = true;  // IRET: the flags image had IF set, or we would not be here
-  g.running &= static_cast<uint8_t>(~bit);
-  ++g.wake_count;
+  {
+    Iret iret{bit};
+    InterruptHandler handler = g.vectors[vector];
+    if (handler) handler();
+  }
   for (int i = 0; i < g.device_count; ++i) {
     if (g.devices[i]->Irq() == irq) g.devices[i]->AfterHandler();
   }
@@ -221,7 +245,7 @@ enum class WaitKind { kIdle, kHalt, kDelay };
 bool DevicesCanWake() {
   for (int i = 0; i < g.device_count; ++i) {
     short events = 0;
-    if (g.devices[i]->PollFd(events) >= 0 || g.devices[i]->NextEventNs() != detail::kNever) return true;
+    if (g.devices[i]->PollFd(events, true) >= 0 || g.devices[i]->NextEventNs() != detail::kNever) return true;
   }
   return speaker::control::NextEventNs() != detail::kNever;
 }
@@ -255,7 +279,7 @@ bool Wait(uint64_t deadline_ns, WaitKind kind) {
     }
     for (int i = 0; i < g.device_count; ++i) {
       short events = 0;
-      int fd = g.devices[i]->PollFd(events);
+      int fd = g.devices[i]->PollFd(events, true);
       if (fd >= 0) {
         fds[n] = pollfd{fd, events, 0};
         owners[n++] = g.devices[i];
@@ -420,8 +444,17 @@ void InterruptWindow() { detail::Window(); }
 void RequestWindowService() { detail::g_gate.service = 1; }
 
 void Idle() {
+  // An interrupt taken since the last Idle (a byte that arrived while the
+  // caller was deciding it had nothing to do) ends this one at once, so no
+  // wake-up is lost between a check and the wait.
+  if (g.wake_count != g.idle_seen_wake) {
+    InterruptWindow();
+    g.idle_seen_wake = g.wake_count;
+    return;
+  }
   // Returns at the next tick at the latest, also when IF is clear.
   Wait(g.timer.next_tick_ns + 1000, WaitKind::kIdle);
+  g.idle_seen_wake = g.wake_count;
 }
 
 bool HaltFor(uint32_t microseconds) {

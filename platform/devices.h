@@ -18,8 +18,9 @@ class Device {
   // Now and then while the program is busy (about every millisecond):
   // re-read backend state, retry a receiver that found nothing.
   virtual void Periodic(uint64_t now_ns) = 0;
-  // The descriptor to poll and for what (-1 = none).
-  virtual int PollFd(short& events) const = 0;
+  // The descriptor to poll and for what (-1 = none). For a blocking wait a
+  // device may leave out readiness it would not act on yet.
+  virtual int PollFd(short& events, bool blocking) const = 0;
   virtual void PollReady(short revents) = 0;
   // Around the delivery of this device's IRQ.
   virtual void BeforeHandler() {}

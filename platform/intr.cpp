@@ -6,6 +6,7 @@
 
 #include "platform/bios.h"
 #include "platform/cpu.h"
+#include "platform/dos.h"
 #include "platform/keyboard.h"
 #include "platform/memory.h"
 #include "platform/mouse.h"
@@ -163,6 +164,28 @@ bool ValidDate(unsigned year, unsigned month, unsigned day) {
   return day <= days;
 }
 
+// 38h: the 34-byte country information block at DS:DX.
+void CountryInfoService(Registers& r) {
+  dos::CountryInfo info;
+  dos::GetCountryInfo(info);
+  uint8_t block[34] = {};
+  block[0] = static_cast<uint8_t>(info.date_format);
+  block[1] = static_cast<uint8_t>(info.date_format >> 8);
+  for (size_t i = 0; i < 4 && i < info.currency.size(); ++i) block[2 + i] = static_cast<uint8_t>(info.currency[i]);
+  block[7] = static_cast<uint8_t>(info.thousands);
+  block[9] = static_cast<uint8_t>(info.decimal);
+  block[11] = static_cast<uint8_t>(info.date_sep);
+  block[13] = static_cast<uint8_t>(info.time_sep);
+  block[15] = info.currency_format;
+  block[16] = info.currency_digits;
+  block[17] = info.time_format;
+  block[22] = static_cast<uint8_t>(info.thousands == ',' ? ';' : ',');  // data-list separator
+  for (uint16_t i = 0; i < sizeof block; ++i) PokeB(r.ds, static_cast<uint16_t>(r.dx + i), block[i]);
+  r.bx = info.code;
+  r.ax = info.code < 0xFF ? info.code : 0xFF;
+  r.flags &= ~kCarry;
+}
+
 void Dos(Registers& r) {
   InterruptWindow();
   switch (r.ah()) {
@@ -198,6 +221,9 @@ void Dos(Registers& r) {
       r.ax = 0x0005;  // DOS 5.0
       r.bx = 0;
       r.cx = 0;
+      break;
+    case 0x38:
+      if (r.al() == 0x00) CountryInfoService(r);
       break;
     default:
       break;

@@ -56,21 +56,29 @@ bool Write(int port0, const void* data, size_t count) {
   return true;
 }
 
-void Flush(int port0) {
-  if (port0 >= 0 && port0 < 3 && g.out[port0].stream) std::fflush(g.out[port0].stream);
+bool Flush(int port0) {
+  if (port0 < 0 || port0 >= 3) return false;
+  Output& o = g.out[port0];
+  if (o.failed) return false;
+  if (o.stream && std::fflush(o.stream) != 0) o.failed = true;
+  return !o.failed;
+}
+
+void Close(int port0) {
+  if (port0 < 0 || port0 >= 3) return;
+  Output& o = g.out[port0];
+  if (o.stream) {
+    if (o.is_pipe) {
+      pclose(o.stream);
+    } else {
+      std::fclose(o.stream);
+    }
+  }
+  o = Output{};
 }
 
 void CloseAll() {
-  for (Output& o : g.out) {
-    if (o.stream) {
-      if (o.is_pipe) {
-        pclose(o.stream);
-      } else {
-        std::fclose(o.stream);
-      }
-    }
-    o = Output{};
-  }
+  for (int port0 = 0; port0 < 3; ++port0) Close(port0);
 }
 
 }  // namespace pc::printer

@@ -11,7 +11,11 @@ bool Present(int port0);  // configured (not "none")
 // Sends bytes to the printer; false when it is absent or the host side
 // failed (the file cannot be written, the command has gone).
 bool Write(int port0, const void* data, size_t count);
-void Flush(int port0);
+// Writes out what waits; false when the host side failed.
+bool Flush(int port0);
+// Ends the output of one printer (a print job: a command's stdin is closed
+// and the command waited for); the next byte opens it again.
+void Close(int port0);
 // Closes every open output (end of the program, machine reset).
 void CloseAll();
 

@@ -296,11 +296,14 @@ struct Uart::Impl final : detail::Device {
     Advance(now_ns);
   }
 
-  int PollFd(short& events) const override {
+  int PollFd(short& events, bool blocking) const override {
     int fd = be->PollFd();
     if (fd < 0) return -1;
     events = be->PollEvents();
-    if (!rx_idle) events = static_cast<short>(events & ~POLLIN);
+    // While the receiver still pulls on its own schedule (or waits for the
+    // program to read RBR), a readable descriptor must not end a blocking
+    // wait again and again.
+    if (blocking && !rx_idle) events = static_cast<short>(events & ~POLLIN);
     return fd;
   }
 

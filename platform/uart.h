@@ -12,11 +12,21 @@
 //
 // Timing: a byte takes (1 start + data + parity + stop bits) bit times at
 // 115200 / divisor bits per second, divided by the machine's line speed-up.
-// THRE returns one byte time after THR is written; received bytes enter RBR
-// one byte time apart. Bytes that became due while no window was made are
-// delivered one by one at the next window, each with its own interrupt; a
-// byte arriving while RBR is still unread overruns it (LSR bit 1), as on the
-// chip.
+// THRE returns one byte time after THR is written (a write that answers THRE
+// within a byte time keeps the line's rhythm exactly); the byte reaches the
+// backend then. Received bytes enter RBR one byte time apart; the first byte
+// after the line was idle is there at once (no credit is saved up while the
+// line is idle). Bytes are taken from the backend only when they are due.
+// Bytes that became due while no window was made are delivered one by one at
+// the next window, each with its own interrupt (no byte enters RBR while this
+// UART's handler runs). A due byte overruns an unread RBR (LSR bit 1) when
+// the handler was called and left it unread, or, with the receive interrupt
+// not in use (polling), when RBR has been unread for a byte time; while
+// interrupts are merely held off (cli, a higher IRQ in service) the byte
+// waits in the backend.
+//
+// Reset state, as the power-on self test leaves the chip: 9600 bps 8N1, IER,
+// MCR and scratch 0, THRE and TEMT set.
 #pragma once
 #include <cstdint>
 #include <memory>

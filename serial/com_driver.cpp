@@ -4,11 +4,13 @@
 
 #include <algorithm>
 #include <cctype>
+#include <new>
 
 #include "platform/bios.h"
 #include "platform/machine.h"
 #include "platform/memory.h"
 #include "platform/ports.h"
+#include "platform/runtime.h"
 #include "serial/com_state.h"
 
 namespace serial {
@@ -21,10 +23,7 @@ uint16_t ComBreakLength = 500;
 
 namespace detail {
 
-ComState& State() {
-  static ComState state;
-  return state;
-}
+ComState g_state;
 
 uint64_t Now() { return pc::MonotonicMicros(); }
 
@@ -46,7 +45,11 @@ namespace {
 void ReleasePortAtExit() { ComRemove(false); }
 
 void AllocateRing(detail::Ring& ring, int size) {
-  ring.buffer.assign(static_cast<size_t>(size), 0);
+  try {
+    ring.buffer.assign(static_cast<size_t>(size), 0);
+  } catch (const std::bad_alloc&) {
+    pc::rt::HeapError();
+  }
   ring.read = ring.write = 0;
 }
 

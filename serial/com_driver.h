@@ -55,6 +55,8 @@ bool ComGetByte(uint8_t& ch);
 // w = the byte, or 256 when none came within seconds (0 = about 65 s).
 void ComGetByteWait(uint16_t seconds, uint16_t& w);
 bool ComCharReady();
+// True when the transmit ring holds nothing more to send.
+bool ComOutputEmpty();
 void ComPurgeInput();
 void ComPurgeOutput();
 

@@ -81,6 +81,11 @@ bool ComCharReady() {
   return !s.rx.buffer.empty() && !s.rx.Empty();
 }
 
+bool ComOutputEmpty() {
+  const detail::ComState& s = State();
+  return s.tx.buffer.empty() || s.tx.Empty();
+}
+
 void ComPurgeInput() {
   detail::ComState& s = State();
   uint32_t t = s.speed == 0 ? 0 : 10000 / s.speed;

@@ -1,7 +1,9 @@
-// Entry point (placeholder until the program lands).
-#include <cstdio>
+// TOLVAN: the terminal program.
+#include "host/boot.h"
+#include "platform/machine.h"
+#include "session/terminal.h"
 
-int main() {
-  std::puts("TOLVAN: not built yet");
-  return 0;
+int main(int argc, char** argv) {
+  host::BootProgram(argc, argv);
+  pc::RunProgram(tolvan::TolvanProgram);
 }

@@ -11,7 +11,7 @@
 // Placement: fields take whole-screen cells. A label is written right before
 // the field's input area, ending one column left of it; when it does not fit
 // there (inside the form's window, or the screen), it goes on the row above,
-// starting at the field's column. A radio group's title is on the group's
+// starting at the field's column; a list box's label is always above it. A radio group's title is on the group's
 // first row and its options follow below; without a title the options start
 // on that row.
 //
@@ -106,8 +106,10 @@ class FormField {
   virtual int HandleClick(int code, int x, int y);
   virtual bool Contains(int x, int y) const;
   virtual bool Focusable() const { return enabled_; }
-  // Where the text cursor goes while focused (false: cursor hidden).
+  // Where the text cursor goes while focused (false: cursor hidden), and
+  // whether it is the block of overwrite mode.
   virtual bool CursorCell(int& x, int& y) const;
+  virtual bool CursorBlock() const { return false; }
 
  protected:
   friend class Form;
@@ -120,8 +122,10 @@ class FormField {
   std::string help_;
   bool enabled_ = true;
   Form* form_ = nullptr;
-  // Label cell, set when the form lays out the field.
+  // Label cell and the colour under the field, set when the form lays it out.
   int label_x_ = 0, label_y_ = 0;
+  uint8_t background_ = 0x1F;
+  bool laid_out_ = false;
 };
 
 // String, scrolling string and picture fields.
@@ -148,6 +152,7 @@ class TextField : public FormField {
   int HandleKey(int code) override;
   int HandleClick(int code, int x, int y) override;
   bool CursorCell(int& x, int& y) const override;
+  bool CursorBlock() const override { return overwrite_; }
 
  private:
   bool Accepts(uint8_t ch, int position) const;
@@ -182,6 +187,7 @@ class NumberField : public FormField {
   int HandleKey(int code) override;
   int HandleClick(int code, int x, int y) override;
   bool CursorCell(int& x, int& y) const override;
+  bool CursorBlock() const override { return text_.CursorBlock(); }
 
  private:
   TextField text_;
@@ -313,6 +319,10 @@ class Form {
   int Run();
   // Ends the running form with this result (from hooks and fields).
   void Finish(int result);
+  // What a button or end key with this result does: 1 moves to the next
+  // field, 8 runs the help hook when there is one, anything else finishes
+  // (3 only when the focused field accepts its value).
+  void Activate(int result);
   // Puts back what the window covered.
   void Remove();
 
@@ -332,9 +342,9 @@ class Form {
   bool FocusTo(size_t index, bool by_keyboard);
   void ShowHelp();
   void PlaceCursor();
-  int Dispatch(int code);
-  int Activate(int result);
-  int HandleMouse(int code);
+  void Dispatch(int code);
+  void HandleMouse(int code);
+  void PressButton(size_t index);
 
   std::unique_ptr<Window> window_;
   std::vector<std::unique_ptr<FormField>> fields_;

@@ -57,7 +57,7 @@ bool KeyPressed();
 int KeyLastKey();
 int KeyLastX();
 int KeyLastY();
-// Puts a code in front of everything else: the next read returns it (used to
+// Puts a code ahead of the keyboard: the next read returns it (used to
 // "press" a key for a dialog, e.g. a start key or End after a reload).
 void KeyStuff(int code);
 // Drops waiting keys (the BIOS buffer and stuffed codes).

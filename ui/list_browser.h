@@ -62,7 +62,7 @@ class ListBrowser {
 
  private:
   int HandleCode(int code, int x, int y);
-  void DrawRow(int row);
+  void DrawRow(int row, size_t highlighted);
   void DrawScrollBar();
   std::string LineOf(size_t item, int first, int last);
   void Clamp();

@@ -8,7 +8,7 @@
 // Keys: Tab, Shift-Tab and the arrow keys move between the buttons, Enter or
 // Space presses the highlighted one, a button's hot key (either case; with or
 // without Alt) presses it, a click on it presses it. Esc ends a message box
-// and gives a prompt box the result 4 (Cancel/No). The close control gives 4.
+// and gives a prompt box the result 4 (Cancel/No); so does a click outside it.
 #pragma once
 #include <cstdint>
 #include <string>

@@ -33,6 +33,8 @@ class SavedScreen {
   bool saved() const { return !cells_.empty(); }
 
  private:
+  void Capture(int x1, int y1, int x2, int y2, const char* what);
+
   int x1_ = 1, y1_ = 1, x2_ = 80, y2_ = 25;
   bool whole_ = false;
   std::vector<uint8_t> cells_;

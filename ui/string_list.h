@@ -16,7 +16,12 @@ class StringList {
  public:
   static constexpr uint8_t kTagged = 0x01;
 
-  virtual ~StringList() = default;
+  StringList() = default;
+  virtual ~StringList();
+  StringList(const StringList&) = delete;
+  StringList& operator=(const StringList&) = delete;
+  StringList(StringList&& other) noexcept;
+  StringList& operator=(StringList&& other) noexcept;
   // 0 on success; non-zero when the toolkit's memory is used up (the item is
   // not added).
   int Add(std::string_view text, uint8_t status = 0);
@@ -51,6 +56,8 @@ class StringList {
 // name left-aligned in 12, the size right-aligned in 10 (or "<DIR>"), the
 // date in the country's order and separator, the time as hh:mm:ss.
 std::string DirEntryText(const pc::dos::FindData& entry);
+// The same with the date in this country's way.
+std::string DirEntryText(const pc::dos::FindData& entry, const pc::dos::CountryInfo& country);
 
 // A StringList of directory entries: each item's text is the entry's name,
 // and Entry(n) gives the whole entry.

@@ -28,8 +28,8 @@ std::string TimeText(int hour, int minute, int second);
 // can become part of a command. The screen is not saved here. Returns the
 // DOS error code (0 = the command ran).
 uint16_t RunCommand(std::string_view text, const std::vector<std::string>& files = {});
-// Writes message and a line end on standard output, then runs the user's
-// shell until it ends.
+// Runs the user's shell until it ends; message is written on the user's
+// terminal first, as the shell's first line.
 uint16_t RunShell(std::string_view message);
 
 // text through the toolkit's case table (code page 437, as DOS maps it for

@@ -28,7 +28,8 @@ void ToolkitStartup();
 void ToolkitSetMemoryLimit(size_t bytes);
 size_t ToolkitMemoryInUse();
 // Taking and giving back; Take ends the program with the toolkit's report
-// "Not enough memory for <what>." on standard output and exit code 1.
+// "Not enough memory for <what>." on standard output (written once the
+// terminal is handed back) and exit code 1.
 void ToolkitTakeMemory(size_t bytes, std::string_view what);
 void ToolkitGiveMemory(size_t bytes);
 

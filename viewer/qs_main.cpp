@@ -1,7 +1,21 @@
-// Entry point (placeholder until the program lands).
-#include <cstdio>
+// Entry point of QS, the text file viewer.
+#include <string>
+#include <vector>
 
-int main() {
-  std::puts("QS: not built yet");
-  return 0;
+#include "host/boot.h"
+#include "platform/machine.h"
+#include "platform/runtime.h"
+#include "viewer/qs_program.h"
+
+namespace {
+int Body() {
+  std::vector<std::string> params;
+  for (int i = 1; i <= pc::rt::ParamCount(); ++i) params.push_back(pc::rt::ParamStr(i));
+  return qs::RunViewer(params);
+}
+}  // namespace
+
+int main(int argc, char** argv) {
+  host::BootProgram(argc, argv);
+  pc::RunProgram(Body);
 }

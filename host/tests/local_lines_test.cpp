@@ -3,6 +3,7 @@
 #include <termios.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -67,6 +68,7 @@ class PtyPair {
     far_ = base + "-b";
     pid_ = fork();
     if (pid_ == 0) {
+      prctl(PR_SET_PDEATHSIG, SIGKILL);
       std::string a = "PTY,link=" + near_ + ",raw,echo=0";
       std::string b = "PTY,link=" + far_ + ",raw,echo=0";
       execlp("socat", "socat", a.c_str(), b.c_str(), static_cast<char*>(nullptr));

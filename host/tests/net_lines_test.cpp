@@ -39,6 +39,16 @@ TEST(TcpLine, DtrPlacesAndEndsTheCall) {
   EXPECT_EQ(peer.WaitFor("EOF", 5000), "EOF 256");
 }
 
+TEST(TcpLine, NamesAreLookedUpWithoutBlocking) {
+  Peer peer("echo");  // listens on 127.0.0.1 only: "localhost" may offer ::1 first
+  auto line = Make("tcp", "localhost:" + std::to_string(peer.port));
+  std::string got;
+  line->SetControl(true, true);
+  ASSERT_TRUE(Pump(*line, got, [&] { return line->Status().dcd; }));
+  Send(*line, "ping");
+  ASSERT_TRUE(Pump(*line, got, [&] { return got == "ping"; }));
+}
+
 TEST(TcpLine, FarEndHangingUpDropsCarrierAfterItsData) {
   Peer peer("greet");
   auto line = Make("tcp", "127.0.0.1:" + std::to_string(peer.port));

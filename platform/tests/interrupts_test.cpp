@@ -200,6 +200,21 @@ TEST_F(InterruptsTest, TickArrivesFromTheHostClock) {
   EXPECT_EQ(static_cast<uint32_t>(g_1c_calls), after - before);
 }
 
+TEST_F(InterruptsTest, LongGapSetsTheCountForwardAndDeliversFewTicks) {
+  g_1c_calls = 0;
+  SetVector(0x1C, Count1C);
+  Unmask(0);
+  uint32_t before = PeekL(bda::kSegment, bda::kTicks);
+  cli();
+  Delay(1300);  // about 24 ticks held off, as while a child program runs
+  sti();
+  InterruptWindow();
+  uint32_t after = PeekL(bda::kSegment, bda::kTicks);
+  EXPECT_GE(after - before, 22u);
+  EXPECT_LE(after - before, 26u);
+  EXPECT_EQ(g_1c_calls, 1) << "the chain sees one tick, not a burst";
+}
+
 TEST_F(InterruptsTest, TickCountStartsAtTimeOfDay) {
   Registers r;
   r.ax = 0x2C00;

@@ -7,6 +7,7 @@
 
 #include "platform/bios.h"
 #include "platform/cpu.h"
+#include "platform/dos.h"
 #include "platform/machine.h"
 #include "platform/memory.h"
 #include "platform/ports.h"
@@ -165,6 +166,44 @@ TEST(MachineTest, FixedFactsAndEquipment) {
   r.dx = 0x5351;
   Intr(0x21, r);
   EXPECT_EQ(r.al(), 0xFF) << "the multitasker probe finds nothing";
+  r = {};
+  r.ax = 0x3800;
+  r.ds = 0x2000;
+  r.dx = 0x0010;
+  Intr(0x21, r);
+  dos::CountryInfo info;
+  dos::GetCountryInfo(info);
+  EXPECT_EQ(r.bx, info.code);
+  EXPECT_EQ(PeekW(0x2000, 0x10), info.date_format);
+  EXPECT_EQ(PeekB(0x2000, 0x10 + 9), static_cast<uint8_t>(info.decimal));
+}
+
+TEST(MachineTest, PrinterOutputReachesTheConfiguredFile) {
+  std::string path = ::testing::TempDir() + "/lpt1.out";
+  std::remove(path.c_str());
+  MachineConfig config;
+  config.lpt[0].kind = PrinterConfig::Kind::kFile;
+  config.lpt[0].target = path;
+  ResetMachine(std::move(config));
+  for (char c : std::string("OK\r\n")) {
+    Registers r;
+    r.ax = static_cast<uint8_t>(c);
+    r.dx = 0;
+    Intr(0x17, r);
+    EXPECT_EQ(r.ah(), 0x90);
+  }
+  Registers r;
+  r.ax = 'x';
+  r.dx = 1;
+  Intr(0x17, r);
+  EXPECT_NE(r.ah() & 0xB8, 0x90) << "LPT2 is not there";
+  ResetMachine();  // closes the printer
+  FILE* f = std::fopen(path.c_str(), "rb");
+  ASSERT_NE(f, nullptr);
+  char buf[16] = {};
+  size_t n = std::fread(buf, 1, sizeof buf, f);
+  std::fclose(f);
+  EXPECT_EQ(std::string(buf, n), "OK\r\n");
 }
 
 TEST(MachineTest, ResetClearsVectorsAndMemory) {

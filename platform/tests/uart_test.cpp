@@ -218,6 +218,18 @@ TEST_F(UartTest, ReceiveOneByteTimeApartPulledOnlyWhenDueAndOverrun) {
   EXPECT_EQ(inb(Reg(uart::kLsr)), 0x60);
 }
 
+TEST_F(UartTest, IdleLineIsNotAskedForBytesAtEveryWindow) {
+  InterruptWindow();
+  int calls = line_->ReceiveCalls();
+  uint64_t t0 = MonotonicMicros();
+  for (int i = 0; i < 200000; ++i) InterruptWindow();
+  uint64_t ms = (MonotonicMicros() - t0) / 1000;
+  EXPECT_LE(line_->ReceiveCalls() - calls, static_cast<int>(ms) + 2) << "at most once per periodic pass";
+  line_->Push("k");
+  InterruptWindow();
+  EXPECT_EQ(inb(Reg(uart::kLsr)) & 1, 1) << "a test line's push is seen at the next window";
+}
+
 TEST_F(UartTest, InterruptDrivenReceiveTakesEveryByte) {
   Boot(100);
   std::string data;

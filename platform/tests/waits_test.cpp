@@ -1,12 +1,17 @@
 // The waits: the idle point with a scripted front end, Delay, and the
 // screen being presented while waiting.
 #include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <thread>
 
 #include "platform/cpu.h"
 #include "platform/keyboard.h"
 #include "platform/machine.h"
 #include "platform/mouse.h"
+#include "platform/pic.h"
 #include "platform/ports.h"
+#include "platform/uart.h"
 #include "platform/tests/test_support.h"
 
 namespace {
@@ -52,6 +57,69 @@ TEST(WaitsTest, LineActivityIsNotAStall) {
   EXPECT_EQ(sent_at_stall, "x") << "no stall while a byte is still on the line";
 }
 
+// A backend whose far end is a pipe: bytes are read in Service when poll
+// reports the descriptor readable, as the real backends do.
+class PipeLine : public LineBackend {
+ public:
+  PipeLine() {
+    if (pipe(fds_) != 0) fds_[0] = fds_[1] = -1;
+  }
+  ~PipeLine() override {
+    close(fds_[0]);
+    close(fds_[1]);
+  }
+  int WriteEnd() const { return fds_[1]; }
+  size_t Receive(uint8_t* buffer, size_t max) override {
+    size_t n = std::min(max, inbox_.size());
+    std::copy(inbox_.begin(), inbox_.begin() + static_cast<long>(n), buffer);
+    inbox_.erase(0, n);
+    return n;
+  }
+  void Transmit(const uint8_t*, size_t) override {}
+  void SetControl(bool, bool) override {}
+  ModemLines Status() const override { return {}; }
+  int PollFd() const override { return fds_[0]; }
+  void Service(short revents) override {
+    if (!(revents & POLLIN)) return;
+    char buf[64];
+    ssize_t n = read(fds_[0], buf, sizeof buf);
+    if (n > 0) inbox_.append(buf, static_cast<size_t>(n));
+  }
+
+ private:
+  int fds_[2];
+  std::string inbox_;
+};
+
+std::string g_got;
+
+TEST(WaitsTest, BlockingWaitWakesWhenTheBackendDescriptorIsReadable) {
+  MachineConfig config;
+  auto line = std::make_unique<PipeLine>();
+  int write_end = line->WriteEnd();
+  config.com[0] = std::move(line);
+  ResetMachine(std::move(config));
+  g_got.clear();
+  SetVector(0x0C, [] {
+    while ((inb(0x3FA) & 7) == 4) g_got += static_cast<char>(inb(0x3F8));
+    outb(pic::kCommandPort, pic::kEoi);
+  });
+  outb(0x3FC, 0x08);
+  outb(0x3F9, 0x01);
+  outb(pic::kMaskPort, 0xFF & ~0x10);  // the UART only, so the tick cannot end the wait
+  std::thread far_end([write_end] {
+    usleep(30000);
+    EXPECT_EQ(write(write_end, "Z", 1), 1);
+  });
+  uint64_t t0 = MonotonicMicros();
+  EXPECT_TRUE(HaltFor(2000000));
+  uint64_t elapsed = MonotonicMicros() - t0;
+  far_end.join();
+  EXPECT_EQ(g_got, "Z");
+  EXPECT_GE(elapsed, 25000u);
+  EXPECT_LT(elapsed, 1000000u);
+}
+
 TEST(WaitsTest, MouseEventWakesTheIdlePoint) {
   pctest::RecordingFrontEnd fe;
   ResetMachine({}, &fe);
@@ -66,6 +134,15 @@ TEST(WaitsTest, MouseEventWakesTheIdlePoint) {
   EXPECT_EQ(buttons, mouse::kLeft);
   EXPECT_EQ(x, 72);
   EXPECT_EQ(y, 32);
+}
+
+TEST(WaitsTest, BusyProgramIsPresentedAboutSixtyTimesASecond) {
+  pctest::RecordingFrontEnd fe;
+  ResetMachine({}, &fe);
+  uint64_t t0 = MonotonicMicros();
+  while (MonotonicMicros() - t0 < 200000) InterruptWindow();
+  EXPECT_GE(fe.presents, 8);
+  EXPECT_LE(fe.presents, 14);
 }
 
 TEST(WaitsTest, DelayBlocksForItsTimeAndPresents) {

@@ -38,6 +38,16 @@ for pair in "M-x:KEY 2D:00" "F1:KEY 3B:00" "C-NPage:KEY 76:00" "C-PPage:KEY 84:0
   e2e_wait "#$count ${pair#*:}" 5
 done
 
+# The hardware cursor stands where the probe put it: below the last key.
+[ "$(tmuxc display -p -t e2e '#{cursor_x},#{cursor_y},#{cursor_flag}')" = "0,$((5 + count % 16)),1" ] ||
+  e2e_fail "cursor not at column 1, row $((6 + count % 16))"
+
+# A tone reaches the terminal as a bell.
+tmuxc set-hook -g alert-bell "run-shell 'touch $E2E_DIR/bell'"
+count=$((count + 1)); e2e_keys b; e2e_wait "#$count KEY 30:62" 5
+for ((i = 0; i < 50; i++)); do [ -e "$E2E_DIR/bell" ] && break; sleep 0.1; done
+[ -e "$E2E_DIR/bell" ] || e2e_fail "the tone gave no bell"
+
 # Mouse reports as the terminal sends them (SGR): press, drag, release.
 tmuxc send-keys -t e2e -H 1b 5b 3c 30 3b 31 30 3b 35 4d
 e2e_wait "MOUSE 10,5 buttons 1"

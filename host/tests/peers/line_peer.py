@@ -10,6 +10,7 @@ Prints "PORT n" once listening, serves one call, prints what it saw.
   greet    sends "HELLO\\r\\n", then closes
   hold     accepts nothing and fills its backlog, so further calls hang
 """
+import signal
 import socket
 import sys
 import time
@@ -19,7 +20,10 @@ NAMES = {DONT: "DONT", DO: "DO", WONT: "WONT", WILL: "WILL"}
 
 
 def out(text):
-    print(text, flush=True)
+    try:
+        print(text, flush=True)
+    except BrokenPipeError:
+        pass  # the test has gone; nobody reads the report
 
 
 def listen(backlog=1):
@@ -73,6 +77,7 @@ def telnet(conn, accept_binary):
 
 
 def main():
+    signal.alarm(120)  # never outlive a test that died without ending us
     mode = sys.argv[1]
     s = listen(0 if mode == "hold" else 1)
     port = s.getsockname()[1]

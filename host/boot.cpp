@@ -1,0 +1,46 @@
+// Starting a program on the emulated PC: machine.cfg, the line backends,
+// the ncurses front end, then the machine itself.
+#include "host/boot.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+
+#include "host/line_backends.h"
+#include "host/machine_config.h"
+#include "host/ncurses_frontend.h"
+#include "platform/machine.h"
+#include "platform/runtime.h"
+
+namespace host {
+
+void BootProgram(int argc, char** argv) {
+  std::vector<ConfigError> errors;
+  const MachineFile file = LoadMachineConfig(errors);
+  if (!errors.empty()) {
+    for (const auto& e : errors) std::fprintf(stderr, "%s\n", e.message.c_str());
+    std::exit(2);
+  }
+  // Child programs (the viewer, protocol programs) see the same machine.
+  if (!file.source.empty()) setenv("TOLVAN_MACHINE_CFG", file.source.c_str(), 1);
+
+  pc::MachineConfig config = MachineFromFile(file, ProgramDir());
+  const BackendOptions options{file.phonebook};
+  for (int n = 0; n < 4; ++n) {
+    if (file.com[n].kind == "none") continue;
+    std::string error;
+    config.com[n] = MakeLineBackend(file.com[n], options, error);
+    if (!config.com[n]) {
+      std::fprintf(stderr, "COM%d (%s%s%s): %s; the port is left out.\n", n + 1,
+                   file.com[n].kind.c_str(), file.com[n].argument.empty() ? "" : ":",
+                   file.com[n].argument.c_str(), error.empty() ? "cannot be set up" : error.c_str());
+    }
+  }
+  pc::rt::SetProgramArgs(argc, argv);
+
+  static std::unique_ptr<pc::FrontEnd> front_end;
+  front_end = MakeNcursesFrontEnd();
+  pc::Boot(std::move(config), front_end.get());
+}
+
+}  // namespace host

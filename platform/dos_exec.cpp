@@ -1,0 +1,391 @@
+// DOS program execution: the command interpreter (the table of known
+// programs, else /bin/sh with file names as quoted words), EXEC, the user's
+// shell, and external programs that take over a COM port's line (directly
+// on the backend's descriptor, or through a pty relayed to the backend).
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+
+#include "platform/codepage.h"
+#include "platform/cpu.h"
+#include "platform/dos_state.h"
+#include "platform/machine.h"
+#include "platform/uart.h"
+
+extern char** environ;
+
+namespace pc::dos {
+namespace fs = std::filesystem;
+using namespace detail;
+
+namespace {
+
+constexpr const char* kOwnPrograms[] = {"qs", "tolvan", "tolvan-install"};
+
+std::vector<std::string> SplitBlanks(std::string_view text) {
+  std::vector<std::string> words;
+  size_t i = 0;
+  while (i < text.size()) {
+    while (i < text.size() && (text[i] == ' ' || text[i] == '\t')) ++i;
+    size_t j = i;
+    while (j < text.size() && text[j] != ' ' && text[j] != '\t') ++j;
+    if (j > i) words.emplace_back(text.substr(i, j - i));
+    i = j;
+  }
+  return words;
+}
+
+std::string ShellQuote(std::string_view word) {
+  std::string out = "'";
+  for (char c : word) {
+    if (c == '\'') {
+      out += "'\\''";
+    } else {
+      out += c;
+    }
+  }
+  return out + "'";
+}
+
+bool LookupProgram(std::string_view word, fs::path& exe) {
+  std::string name = cp437::Upper(word);
+  const size_t slash = name.find_last_of("\\/:");
+  if (slash != std::string::npos) name = name.substr(slash + 1);
+  std::vector<std::string> candidates = {name};
+  const size_t dot = name.rfind('.');
+  const std::string ext = dot == std::string::npos ? "" : name.substr(dot);
+  if (ext.empty()) {
+    for (const char* e : {".COM", ".EXE", ".BAT"}) candidates.push_back(name + e);
+  } else if (ext == ".COM" || ext == ".EXE" || ext == ".BAT") {
+    candidates.push_back(name.substr(0, dot));
+  }
+  for (const auto& candidate : candidates) {
+    for (const auto& [key, path] : S().programs) {
+      if (key == candidate) {
+        exe = path;
+        return true;
+      }
+    }
+  }
+  return false;
+}
+
+bool IsOwnProgram(const fs::path& exe) {
+  if (S().program_dir.empty()) return false;
+  std::error_code ec;
+  const fs::path real = fs::canonical(exe, ec);
+  if (ec) return false;
+  for (const char* own : kOwnPrograms) {
+    const fs::path mine = fs::canonical(S().program_dir / own, ec);
+    if (!ec && mine == real) return true;
+  }
+  return false;
+}
+
+// A word of a mapped host program's command line: an existing file becomes
+// its host path.
+std::string HostWord(const std::string& word) {
+  Path p;
+  if (Resolve(word, Leaf::kName, kErrFileNotFound, p) == 0 && p.device == Device::kFile &&
+      p.leaf_exists) {
+    return p.Host().string();
+  }
+  return cp437::ToUtf8Name(word);
+}
+
+struct Child {
+  std::string exe;                 // path for execve
+  std::vector<std::string> argv;   // UTF-8
+  int line_port = 0;
+  std::string banner;              // printed on the host terminal first
+};
+
+// Restores the terminal to the front end and the signals on every way out
+// of a child run.
+class TerminalHandover {
+ public:
+  TerminalHandover() {
+    if (FrontEnd* fe = CurrentFrontEnd()) fe->Suspend();
+    S().suspended = true;
+    struct sigaction ignore {};
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset(&ignore.sa_mask);
+    sigaction(SIGINT, &ignore, &old_int_);
+    sigaction(SIGQUIT, &ignore, &old_quit_);
+  }
+  ~TerminalHandover() {
+    sigaction(SIGINT, &old_int_, nullptr);
+    sigaction(SIGQUIT, &old_quit_, nullptr);
+    S().suspended = false;
+    if (FrontEnd* fe = CurrentFrontEnd()) fe->Resume();
+  }
+  TerminalHandover(const TerminalHandover&) = delete;
+  TerminalHandover& operator=(const TerminalHandover&) = delete;
+
+ private:
+  struct sigaction old_int_ {}, old_quit_ {};
+};
+
+int DecodeStatus(int status) {
+  if (WIFEXITED(status)) return WEXITSTATUS(status);
+  if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
+  return 255;
+}
+
+void CloseFrom(int first) {
+#ifdef SYS_close_range
+  if (syscall(SYS_close_range, first, ~0U, 0) == 0) return;
+#endif
+  const long max = sysconf(_SC_OPEN_MAX);
+  for (long fd = first; fd < (max > 0 ? max : 1024); ++fd) close(static_cast<int>(fd));
+}
+
+// Moves bytes between the pty master and the line backend until the child
+// has ended and the pty is drained.
+void Relay(int master, LineBackend& line, pid_t pid, int& status) {
+  std::string to_child;
+  bool master_open = true, exited = false;
+  uint8_t buffer[4096];
+  auto drain_master = [&] {
+    for (;;) {
+      const ssize_t n = read(master, buffer, sizeof buffer);
+      if (n > 0) {
+        line.Transmit(buffer, static_cast<size_t>(n));
+        continue;
+      }
+      if (n < 0 && errno == EINTR) continue;
+      if (n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK)) master_open = false;
+      return;
+    }
+  };
+  while (!exited) {
+    // Take from the line only what the child can be given next, so that
+    // little is in flight when it ends (that much was meant for it).
+    bool more = false;  // the line may hold more at once
+    if (to_child.empty()) {
+      const size_t n = line.Receive(buffer, sizeof buffer);
+      to_child.assign(reinterpret_cast<const char*>(buffer), n);
+      more = n > 0;
+    }
+    if (!to_child.empty() && master_open) {
+      const ssize_t n = write(master, to_child.data(), to_child.size());
+      if (n > 0) to_child.erase(0, static_cast<size_t>(n));
+    }
+    more = more && to_child.empty();
+    pollfd fds[2];
+    int count = 0;
+    if (master_open) {
+      fds[count++] = {master, static_cast<short>(POLLIN | (to_child.empty() ? 0 : POLLOUT)), 0};
+    }
+    const int line_fd = line.PollFd();
+    const int line_index = line_fd >= 0 ? count : -1;
+    if (line_fd >= 0) fds[count++] = {line_fd, line.PollEvents(), 0};
+    int timeout = more ? 0 : 10;
+    if (const uint64_t deadline = line.NextDeadline(); deadline != 0 && !more) {
+      const uint64_t now = MonotonicMicros();
+      timeout = deadline <= now ? 0 : static_cast<int>(std::min<uint64_t>(10, (deadline - now) / 1000));
+    }
+    poll(fds, static_cast<nfds_t>(count), timeout);
+    if (master_open && fds[0].revents) {
+      if (fds[0].revents & POLLIN) {
+        drain_master();
+      } else if (fds[0].revents & (POLLHUP | POLLERR)) {
+        master_open = false;  // the child closed its side but may still run
+      }
+    }
+    line.Service(line_index >= 0 ? fds[line_index].revents : 0);
+    const pid_t done = waitpid(pid, &status, WNOHANG);
+    if (done == pid) exited = true;
+  }
+  if (master_open) drain_master();
+}
+
+uint16_t RunChild(const Child& spec) {
+  InterruptWindow();
+  LineBackend* line = nullptr;
+  int direct = -1, master = -1, slave = -1, direct_flags = -1;
+  std::string line_name;
+  if (spec.line_port != 0) {
+    Uart* uart = spec.line_port >= 1 && spec.line_port <= 4 ? ComUart(spec.line_port) : nullptr;
+    line = uart != nullptr ? uart->Backend() : nullptr;
+    if (line == nullptr) return kErrNotReady;
+    direct = line->DirectChildFd();
+    if (direct >= 0) {
+      line_name = "/dev/fd/0";
+      // Children expect a blocking line; the flag is shared with ours.
+      direct_flags = fcntl(direct, F_GETFL);
+      if (direct_flags >= 0) fcntl(direct, F_SETFL, direct_flags & ~O_NONBLOCK);
+    } else {
+      char name[256] = {};
+      if (openpty(&master, &slave, name, nullptr, nullptr) != 0) return kErrNoMemory;
+      struct termios raw;
+      if (tcgetattr(slave, &raw) == 0) {
+        cfmakeraw(&raw);
+        tcsetattr(slave, TCSANOW, &raw);
+      }
+      fcntl(master, F_SETFL, fcntl(master, F_GETFL) | O_NONBLOCK);
+      fcntl(master, F_SETFD, FD_CLOEXEC);
+      line_name = name;
+    }
+  }
+
+  // Everything the child needs is built before fork.
+  std::vector<std::string> env_store;
+  for (char** e = environ; *e != nullptr; ++e) {
+    if (std::strncmp(*e, "TOLVAN_LINE=", 12) != 0) env_store.emplace_back(*e);
+  }
+  if (!line_name.empty()) env_store.push_back("TOLVAN_LINE=" + line_name);
+  std::vector<char*> envp, argv;
+  for (auto& e : env_store) envp.push_back(e.data());
+  envp.push_back(nullptr);
+  std::vector<std::string> args = spec.argv;
+  for (auto& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  const int child_fd = direct >= 0 ? direct : slave;
+
+  int report[2];  // carries errno of a failed execve
+  if (pipe2(report, O_CLOEXEC) != 0) report[0] = report[1] = -1;
+
+  TerminalHandover handover;
+  if (!spec.banner.empty()) ConsoleWrite(spec.banner + "\r\n");
+  const pid_t pid = fork();
+  if (pid == 0) {
+    struct sigaction dfl {};
+    dfl.sa_handler = SIG_DFL;
+    sigemptyset(&dfl.sa_mask);
+    for (int sig : {SIGINT, SIGQUIT, SIGPIPE, SIGTERM, SIGHUP, SIGCHLD}) sigaction(sig, &dfl, nullptr);
+    sigset_t none;
+    sigemptyset(&none);
+    sigprocmask(SIG_SETMASK, &none, nullptr);
+    if (child_fd >= 0) {
+      dup2(child_fd, 0);
+      dup2(child_fd, 1);
+    }
+    if (report[1] >= 0 && report[1] != 3) {
+      dup2(report[1], 3);
+      fcntl(3, F_SETFD, FD_CLOEXEC);
+    }
+    CloseFrom(4);
+    execve(spec.exe.c_str(), argv.data(), envp.data());
+    const int err = errno;
+    if (write(3, &err, sizeof err) < 0) {
+      // nothing more to tell
+    }
+    _exit(127);
+  }
+  if (report[1] >= 0) close(report[1]);
+  if (slave >= 0) close(slave);
+  uint16_t result = 0;
+  int status = 0;
+  if (pid < 0) {
+    result = kErrNoMemory;
+  } else {
+    if (master >= 0) {
+      Relay(master, *line, pid, status);
+    } else {
+      while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+      }
+    }
+    int err = 0;
+    if (report[0] >= 0 && read(report[0], &err, sizeof err) == sizeof err) {
+      result = err == ENOENT || err == ENOTDIR || err == EACCES ? kErrFileNotFound : kErrNoMemory;
+    } else {
+      S().exit_code = DecodeStatus(status);
+    }
+  }
+  if (report[0] >= 0) close(report[0]);
+  if (master >= 0) close(master);
+  if (direct >= 0 && direct_flags >= 0) fcntl(direct, F_SETFL, direct_flags);
+  return result;
+}
+
+bool Executable(const fs::path& exe) { return access(exe.c_str(), X_OK) == 0; }
+
+// A known program with its argument words and file entries.
+uint16_t RunKnown(const fs::path& exe, const std::vector<std::string>& words,
+                  const std::vector<std::string>& files, int line_port) {
+  if (!Executable(exe)) return kErrFileNotFound;
+  Child child;
+  child.exe = exe.string();
+  child.line_port = line_port;
+  child.argv.push_back(exe.filename().string());
+  const bool own = IsOwnProgram(exe);
+  for (const auto& w : words) child.argv.push_back(own ? cp437::ToUtf8Name(w) : HostWord(w));
+  for (const auto& f : files) {
+    if (own) {
+      std::string full;
+      if (uint16_t err = FullPath(f, full)) return err;
+      child.argv.push_back(cp437::ToUtf8Name(full));
+    } else {
+      fs::path host;
+      if (uint16_t err = HostPath(f, host)) return err;
+      child.argv.push_back(host.string());
+    }
+  }
+  return RunChild(child);
+}
+
+}  // namespace
+
+uint16_t RunCommand(const Command& command) {
+  std::vector<std::string> words = SplitBlanks(command.text);
+  fs::path exe;
+  if (!words.empty() && LookupProgram(words[0], exe)) {
+    words.erase(words.begin());
+    return RunKnown(exe, words, command.files, command.line_port);
+  }
+  std::string script = cp437::ToUtf8Name(command.text);
+  for (const auto& f : command.files) {
+    fs::path host;
+    if (uint16_t err = HostPath(f, host)) return err;
+    script += ' ';
+    script += ShellQuote(host.string());
+  }
+  Child child;
+  child.exe = "/bin/sh";
+  child.argv = {"sh", "-c", script};
+  child.line_port = command.line_port;
+  return RunChild(child);
+}
+
+uint16_t Exec(std::string_view program, std::string_view arguments) {
+  const std::vector<std::string> words = SplitBlanks(arguments);
+  fs::path exe;
+  if (LookupProgram(program, exe)) return RunKnown(exe, words, {}, 0);
+  Path p;
+  if (uint16_t err = Resolve(program, Leaf::kName, kErrFileNotFound, p)) return err;
+  if (p.device != Device::kFile || !p.leaf_exists) return kErrFileNotFound;
+  return RunKnown(p.Host(), words, {}, 0);
+}
+
+uint16_t RunShell(std::string_view banner) {
+  const char* shell = std::getenv("SHELL");
+  Child child;
+  child.exe = shell != nullptr && *shell == '/' ? shell : "/bin/sh";
+  child.argv = {fs::path(child.exe).filename().string()};
+  child.banner = std::string(banner);
+  return RunChild(child);
+}
+
+int ExitCode() { return S().exit_code; }
+
+std::vector<std::pair<std::string, fs::path>> DefaultPrograms(const fs::path& program_dir) {
+  return {
+      {"QS.EXE", program_dir / "qs"},          {"QS", program_dir / "qs"},
+      {"QSCROLL.EXE", program_dir / "qs"},     {"QSCROLL", program_dir / "qs"},
+      {"TOLVAN.EXE", program_dir / "tolvan"},  {"TOLVAN", program_dir / "tolvan"},
+      {"INSTALL.EXE", program_dir / "tolvan-install"}, {"INSTALL", program_dir / "tolvan-install"},
+  };
+}
+
+}  // namespace pc::dos

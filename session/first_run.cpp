@@ -1,0 +1,15 @@
+// The first run without "setup.sls": the defaults are written, each setup
+// page edits its part of the file in turn, and the result becomes the main
+// copy.
+#include "session/first_run.h"
+
+#include "config/setup_file.h"
+
+namespace tolvan {
+
+void FirstRunSetup() {
+  WriteDefaultSetup();
+  ReadSetupRecord(Settings().main);
+}
+
+}  // namespace tolvan

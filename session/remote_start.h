@@ -1,0 +1,14 @@
+// The two start sequences the remote side can send: the ZModem receive-init
+// header (an automatic download) and the graphics presentation request. They
+// look at each received byte before the terminal shows it.
+#pragma once
+#include <cstdint>
+
+namespace tolvan {
+
+// Runs the recognisers on received byte b. Returns false when the step ends
+// without a byte to show (a key was pressed meanwhile); otherwise b holds the
+// byte to show.
+bool RemoteStartSequences(uint8_t& b);
+
+}  // namespace tolvan

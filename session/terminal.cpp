@@ -1,0 +1,181 @@
+// Start-up, the terminal loop and shutdown.
+#include "session/terminal.h"
+
+#include "config/setup_file.h"
+#include "emulation/emulation.h"
+#include "emulation/video_primitives.h"
+#include "platform/bios.h"
+#include "platform/cpu.h"
+#include "platform/runtime.h"
+#include "serial/com_driver.h"
+#include "session/click_bar.h"
+#include "session/click_bar_text.h"
+#include "session/commands.h"
+#include "session/first_run.h"
+#include "session/modem_control.h"
+#include "session/remote_start.h"
+#include "session/scrollback.h"
+#include "session/terminal_state.h"
+#include "ui/keys.h"
+#include "ui/mouse.h"
+#include "ui/screen.h"
+#include "ui/toolkit.h"
+
+namespace tolvan {
+namespace {
+
+TerminalState g_terminal;
+
+// The emulation's set-up for the configured terminal type.
+void SelectEmulation(int terminal_type) {
+  switch (terminal_type) {
+    case 2: EmuSelectAvatar0(false); break;
+    case 3: EmuSelectAvatar0(true); break;
+    case 5: EmuSetAnsiFallback(true); break;
+    case 6: EmuSelectAnsi(); break;
+    case 7: EmuSetAnsiBbs(true); break;
+    default: break;  // TTY and AVT1: the start state
+  }
+}
+
+void ShowReceivedByte(uint8_t b) {
+  ui::MouseHide();
+  if (Settings().main.TerminalType == 1) EmuWriteChar(b);
+  else EmuFeedByte(b);
+  RecordReceived(b);
+  ui::MouseShow();
+}
+
+void HandleKey() {
+  const uint8_t c = pc::rt::ReadKey();
+  switch (c) {
+    case 0: DispatchCommandKey(pc::rt::ReadKey()); break;
+    case 2: serial::ComSendBreak(); break;  // Ctrl-B
+    case 3: break;                  // Ctrl-C is never sent
+    default:
+      serial::ComPutByte(c);
+      RecordTyped(c);
+      break;
+  }
+}
+
+}  // namespace
+
+TerminalState& Term() { return g_terminal; }
+void ResetTerminalState() { g_terminal = TerminalState{}; }
+
+void OpeningScreen() {
+  ui::ScreenClear(0x20, ' ');
+  ui::ScreenShadowBox(5, 5, 75, 20, 0x1E, 3);
+  ui::ScreenWriteCentered(8, 0x1F, "Tolvane Ver 1.0");
+  ui::ScreenWriteCentered(17, 0x1F, "Press Any Key or Click a Mouse Key");
+  ui::MouseShow();
+  ui::KeyGetInput();
+}
+
+bool StartTerminal() {
+  TerminalState& t = Term();
+  t.line = LineSettings{};
+  t.click_mode = 'N';
+  t.face = 1;
+  if (Settings().first_run) FirstRunSetup();
+  const SetupRecord& s = Settings().main;
+  SetupToLine(s, t.line);
+  SelectEmulation(s.TerminalType);
+  t.echo_label = s.Echo == 1 ? "EC" : "  ";
+  t.terminal_label = TerminalTypeLabel(s.TerminalType);
+  t.click_label = ClickLabel(t.click_mode);
+
+  pc::rt::AssignOutput(pc::rt::Output::kDos);
+  EmuHooks hooks = VideoHooks();
+  hooks.reply = [](std::string_view bytes) { serial::ComPutString(bytes); };
+  EmuSetHooks(hooks);
+  VideoFillRegion(1, 1, 80, 24, 0, ' ');
+
+  serial::ComCtsFlow = t.line.cts_rts == 'Y';
+  serial::ComDsrFlow = t.line.dsr_dtr == 'Y';
+  serial::ComXonFlow = t.line.xon_xoff == 'Y';
+  serial::ComIgnoreCarrier = false;
+  serial::ComBreakLength = 500;
+  serial::ComInit(1024, 1024, 0, 0, 0);
+  if ((t.line.port == 3 || t.line.port == 4) && !serial::ComBiosHasPort(t.line.port))
+    serial::ComSetPortAddress(t.line.port, -1, -1);
+  const bool opened =
+      serial::ComOpen(t.line.port, t.line.speed, t.line.parity, t.line.data_bits, t.line.stop_bits);
+  t.current_speed = BaudRateOf(s.BaudIndex, t.line.speed);
+  if (!opened) {
+    pc::rt::WriteLn("Cannot open serial port.");
+    return false;
+  }
+  ModemInit();
+  return true;
+}
+
+bool TerminalPass(bool& busy) {
+  TerminalState& t = Term();
+  busy = false;
+  UpdateClickBarClock();
+
+  t.left = t.middle = t.right = false;
+  t.mouse_x = t.mouse_y = 0;
+  ui::MouseGetStatus(t.left, t.middle, t.right, t.mouse_x, t.mouse_y);
+  if (RunMouseRules()) busy = true;
+  if (t.end_loop) return false;
+
+  uint8_t b = 0;
+  if (serial::ComGetByte(b)) {
+    busy = true;
+    if (RemoteStartSequences(b)) ShowReceivedByte(b);
+  }
+
+  if (pc::rt::KeyPressed()) {
+    busy = true;
+    HandleKey();
+  }
+  return !(t.end_loop || (t.exit_requested && t.last_menu_id == 9999));
+}
+
+void TerminalLoop() {
+  TerminalState& t = Term();
+  const SetupRecord& s = Settings().main;
+  OpenScrollBack();
+  DrawClickBar(MakeLineSettingsText(t.current_speed, s.ParityIndex, DataBitsOf(s.DataBitsIndex),
+                                    s.StopBitsIndex, '0', 'N'));
+  if (s.TerminalType == 1 || s.TerminalType == 6 || s.TerminalType == 7) EmuSelectAnsi();
+  bool busy = false;
+  while (TerminalPass(busy))
+    if (!busy) pc::Idle();
+}
+
+void ShutdownPort() {
+  serial::ComArm();
+  serial::ComPurgeOutput();
+  serial::ComPurgeInput();
+  serial::ComClose();
+}
+
+void RunTerminal() {
+  LoadSetup();
+  ui::MouseShow();
+  if (!StartTerminal()) return;
+  TerminalLoop();
+  CloseScrollBack();
+  ShutdownPort();
+}
+
+int TolvanProgram() {
+  ui::ToolkitStartup();
+  EmuStartup();
+  serial::ComSetXonHook(serial::ComPutByte);
+  const uint8_t mode = pc::bios::VideoMode();
+  pc::rt::SetTextAttr(mode == 1 || mode == 3 ? 14 : 15);
+  OpeningScreen();
+  RunTerminal();
+  pc::rt::SetTextAttr(7);
+  pc::rt::ClrScr();
+  ui::MouseReset();
+  pc::rt::SetTextAttr(7);
+  return 0;
+}
+
+}  // namespace tolvan
