@@ -178,9 +178,7 @@ double TimeUnzip(const fs::path& archive, const fs::path& work, double budget) {
 
 fs::path Fixtures() {
   const char* env = std::getenv("TOLVAN_FIXTURES");
-  if (env && *env) return fs::path(env) / "zip";
-  const fs::path exe = fs::read_symlink("/proc/self/exe");
-  return exe.parent_path() / "../../../shared/fixtures/zip";
+  return fs::path(env && *env ? env : TOLVAN_FIXTURES_DIR) / "zip";
 }
 
 }  // namespace
