@@ -40,7 +40,7 @@ for p in TOLVAN.EXE QS.EXE; do
 done
 
 # Read Documentation starts QS.exe on Tolvanix.doc in the destination.
-if grep -qa "USAGE: Pagelook File" "$E2E_DIR/c/TOLVAN/QS.EXE"; then
+if grep -qa "Pagelook" "$E2E_DIR/c/TOLVAN/QS.EXE"; then
   e2e_keys r
   e2e_wait "line-drawing characters" 10   # the viewer opens at the last page
   e2e_keys Escape
