@@ -87,7 +87,7 @@ TEST_F(Archive, RealArchivesExtractAsUnzipDoes) {
       EXPECT_EQ(pc::dos::GetFileTime(h, date, time), 0);
       pc::dos::Close(h);
       EXPECT_EQ(date, m.date);
-      EXPECT_EQ(time & ~1u, m.time & ~1u);  // the host keeps whole seconds
+      EXPECT_EQ(time, m.time);
     }
     if (unzip) {
       EXPECT_EQ(at, reference.size());
