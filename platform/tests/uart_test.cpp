@@ -201,18 +201,38 @@ TEST_F(UartTest, TransmitTakesOneByteTimePerByte) {
 }
 
 TEST_F(UartTest, ReceiveOneByteTimeApartPulledOnlyWhenDueAndOverrun) {
-  line_->Push("xyz");
-  InterruptWindow();
-  EXPECT_EQ(inb(Reg(uart::kLsr)) & 1, 1) << "the first byte of a burst is there at once";
-  EXPECT_EQ(line_->Pending(), 2u) << "later bytes stay in the backend until due";
-  EXPECT_EQ(inb(Reg(uart::kRbrThr)), 'x');
-  EXPECT_EQ(inb(Reg(uart::kLsr)) & 1, 0) << "the next byte is a byte time away";
-  Delay(2);
+  // 300 bps: 33 ms per byte. What must hold before the next byte is due is
+  // only seen when the host let the test run meanwhile; an attempt it
+  // stalled for a byte time or more shows nothing and is made again.
+  constexpr uint16_t kDivisor = 384;
+  constexpr uint64_t kByteUs = 33'333;
+  bool seen = false;
+  for (int attempt = 0; attempt < 50 && !seen; ++attempt) {
+    Boot();
+    SetDivisor(kDivisor);
+    line_->Push("xyz");
+    uint64_t t0 = MonotonicMicros();
+    InterruptWindow();
+    uint8_t lsr_first = inb(Reg(uart::kLsr));
+    size_t pending = line_->Pending();
+    uint8_t first = inb(Reg(uart::kRbrThr));
+    uint8_t lsr_after = inb(Reg(uart::kLsr));
+    if (MonotonicMicros() - t0 >= kByteUs) continue;
+    seen = true;
+    EXPECT_EQ(lsr_first & 1, 1) << "the first byte of a burst is there at once";
+    EXPECT_EQ(pending, 2u) << "later bytes stay in the backend until due";
+    EXPECT_EQ(first, 'x');
+    EXPECT_EQ(lsr_after & 1, 0) << "the next byte is a byte time away";
+  }
+  ASSERT_TRUE(seen) << "the host never left the test one byte time to look";
+  ASSERT_TRUE(WaitFor([] { return (inb(Reg(uart::kLsr)) & 1) != 0; }));
   EXPECT_EQ(inb(Reg(uart::kRbrThr)), 'y');
-  Delay(4);  // z arrives and, unread, stays; nothing more to overrun it
+  ASSERT_TRUE(WaitFor([] { return (inb(Reg(uart::kLsr)) & 1) != 0; }));
+  Delay(3 * kByteUs / 1000);  // z stays unread; nothing more comes to overrun it
   EXPECT_EQ(inb(Reg(uart::kLsr)), 0x61);
   line_->Push("12");
-  Delay(4);  // 1 overruns z, 2 overruns 1
+  ASSERT_TRUE(WaitFor([this] { return line_->Pending() == 0; }));
+  Delay(3 * kByteUs / 1000);  // 1 overruns z, then 2 overruns 1
   EXPECT_EQ(inb(Reg(uart::kLsr)), 0x63);
   EXPECT_EQ(inb(Reg(uart::kRbrThr)), '2');
   EXPECT_EQ(inb(Reg(uart::kLsr)), 0x60);
