@@ -11,6 +11,7 @@ namespace {
 using testing::Contains;
 using testing::Peer;
 using testing::Pump;
+using testing::RefusingPort;
 using testing::Send;
 
 std::unique_ptr<pc::LineBackend> Make(const std::string& kind, const std::string& argument) {
@@ -58,18 +59,12 @@ TEST(TcpLine, FarEndHangingUpDropsCarrierAfterItsData) {
 }
 
 TEST(TcpLine, RefusedCallLeavesCarrierDown) {
-  Peer peer("greet");
-  uint16_t port = peer.port;
-  std::string got;
-  {
-    auto first = Make("tcp", "127.0.0.1:" + std::to_string(port));  // take the one call it serves
-    first->SetControl(true, true);
-    Pump(*first, got, [&] { return !got.empty(); });
-  }
-  peer.WaitFor("CLOSED", 3000);
-  auto line = Make("tcp", "127.0.0.1:" + std::to_string(port));
+  RefusingPort refusing;
+  ASSERT_NE(refusing.port, 0);
+  auto line = Make("tcp", "127.0.0.1:" + std::to_string(refusing.port));
   line->SetControl(true, true);
   auto* tcp = dynamic_cast<TcpLine*>(line.get());
+  std::string got;
   ASSERT_TRUE(Pump(*line, got, [&] { return tcp->link().state() == NetLink::State::kFailed; }));
   EXPECT_EQ(tcp->link().failure(), CallOutcome::kRefused);
   EXPECT_FALSE(line->Status().dcd);
