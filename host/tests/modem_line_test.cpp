@@ -15,6 +15,7 @@ namespace {
 using testing::Contains;
 using testing::Peer;
 using testing::Pump;
+using testing::RefusingPort;
 using testing::Send;
 
 struct Modem {
@@ -89,18 +90,15 @@ TEST(ModemLine, DtrDropWithAndD0KeepsTheCall) {
 TEST(ModemLine, CallOutcomes) {
   Peer hold("hold", "20");
   Peer served("greet");
-  uint16_t refused_port = 0;
-  {
-    Peer gone("greet");
-    refused_port = gone.port;
-  }  // nobody listens there any more
+  RefusingPort refused;
+  ASSERT_NE(refused.port, 0);
   struct Case {
     const char* name;
     std::string commands;
     const char* result;
   };
   const Case cases[] = {
-      {"refused is busy", DialTo(refused_port), "\r\nBUSY\r\n"},
+      {"refused is busy", DialTo(refused.port), "\r\nBUSY\r\n"},
       {"timeout is no answer", "ATS7=1\r" + DialTo(hold.port), "\r\nNO ANSWER\r\n"},
       {"unknown number", "ATDT 555-0199\r", "\r\nNO CARRIER\r\n"},
       {"no route is no dialtone", "ATDT255.255.255.255\r", "\r\nNO DIALTONE\r\n"},
@@ -116,6 +114,22 @@ TEST(ModemLine, CallOutcomes) {
     EXPECT_FALSE(m.line.Status().dcd) << c.name;
     EXPECT_EQ(m.line.mode(), ModemLine::Mode::kCommand) << c.name;
   }
+}
+
+TEST(ModemLine, FarEndThatHangsUpBeforeTheModemLooksStillConnected) {
+  // The far end answers, sends and hangs up before the line is serviced
+  // again after the dial: the call was made, so CONNECT comes before its data.
+  Peer peer("late");
+  ASSERT_NE(peer.port, 0);
+  Modem m;
+  ASSERT_TRUE(m.Expect("ATE0\r", "OK"));
+  m.received.clear();
+  Send(m.line, DialTo(peer.port));
+  ASSERT_EQ(peer.WaitFor("CLOSED", 20000), "CLOSED");
+  ASSERT_TRUE(Pump(m.line, m.received, [&] { return Contains(m.received, "NO CARRIER"); })) << m.received;
+  EXPECT_EQ(m.received, "\r\nCONNECT 9600\r\nHELLO\r\n\r\nNO CARRIER\r\n");
+  EXPECT_EQ(m.line.mode(), ModemLine::Mode::kCommand);
+  EXPECT_FALSE(m.line.Status().dcd);
 }
 
 TEST(ModemLine, TypedCharacterAbandonsDial) {

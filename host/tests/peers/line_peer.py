@@ -9,6 +9,9 @@ Prints "PORT n" once listening, serves one call, prints what it saw.
   nobinary a telnet server that refuses BINARY both ways and echoes
   greet    sends "HELLO\\r\\n", then closes
   hold     accepts nothing and fills its backlog, so further calls hang
+  late     like greet, but a call of its own fills the backlog for half a
+           second first, so the caller's connection is made by the kernel
+           on a retransmission while the caller is not looking
 """
 import signal
 import socket
@@ -79,7 +82,7 @@ def telnet(conn, accept_binary):
 def main():
     signal.alarm(120)  # never outlive a test that died without ending us
     mode = sys.argv[1]
-    s = listen(0 if mode == "hold" else 1)
+    s = listen(0 if mode in ("hold", "late") else 1)
     port = s.getsockname()[1]
     if mode == "hold":
         fillers = []
@@ -95,7 +98,15 @@ def main():
         out("PORT %d" % port)
         time.sleep(float(sys.argv[2]) if len(sys.argv) > 2 else 30)
         return
-    out("PORT %d" % port)
+    if mode == "late":
+        filler = socket.create_connection(("127.0.0.1", port))
+        out("PORT %d" % port)
+        time.sleep(0.5)
+        s.accept()[0].close()
+        filler.close()
+        mode = "greet"
+    else:
+        out("PORT %d" % port)
     conn, _ = s.accept()
     if mode == "echo":
         n = 0
