@@ -74,7 +74,7 @@ class PtyPair {
       execlp("socat", "socat", a.c_str(), b.c_str(), static_cast<char*>(nullptr));
       _exit(127);
     }
-    for (int i = 0; i < 200; ++i) {
+    for (int i = 0; i < 2000; ++i) {  // up to 20 s for socat to make the links
       struct stat st {};
       if (stat(near_.c_str(), &st) == 0 && stat(far_.c_str(), &st) == 0) break;
       usleep(10'000);

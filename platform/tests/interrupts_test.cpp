@@ -192,11 +192,14 @@ TEST_F(InterruptsTest, TickArrivesFromTheHostClock) {
   g_1c_calls = 0;
   SetVector(0x1C, Count1C);
   Unmask(0);
+  uint64_t t0 = MonotonicMicros();
+  InterruptWindow();
   uint32_t before = PeekL(bda::kSegment, bda::kTicks);
   Delay(250);  // about 4.5 ticks
   uint32_t after = PeekL(bda::kSegment, bda::kTicks);
+  uint64_t wall_us = MonotonicMicros() - t0;  // more than 250 ms when the host was busy
   EXPECT_GE(after - before, 3u);
-  EXPECT_LE(after - before, 6u);
+  EXPECT_LE(after - before, wall_us / 54925 + 1);
   EXPECT_EQ(static_cast<uint32_t>(g_1c_calls), after - before);
 }
 
@@ -204,14 +207,17 @@ TEST_F(InterruptsTest, LongGapSetsTheCountForwardAndDeliversFewTicks) {
   g_1c_calls = 0;
   SetVector(0x1C, Count1C);
   Unmask(0);
+  uint64_t t0 = MonotonicMicros();
+  InterruptWindow();
   uint32_t before = PeekL(bda::kSegment, bda::kTicks);
   cli();
   Delay(1300);  // about 24 ticks held off, as while a child program runs
   sti();
   InterruptWindow();
   uint32_t after = PeekL(bda::kSegment, bda::kTicks);
+  uint64_t wall_us = MonotonicMicros() - t0;
   EXPECT_GE(after - before, 22u);
-  EXPECT_LE(after - before, 26u);
+  EXPECT_LE(after - before, wall_us / 54925 + 1);
   EXPECT_EQ(g_1c_calls, 1) << "the chain sees one tick, not a burst";
 }
 

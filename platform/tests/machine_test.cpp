@@ -2,6 +2,7 @@
 // it, the BIOS data area as a BIOS fills it, and the reset for tests.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <unistd.h>
 
 #include <cstdio>
 
@@ -179,7 +180,7 @@ TEST(MachineTest, FixedFactsAndEquipment) {
 }
 
 TEST(MachineTest, PrinterOutputReachesTheConfiguredFile) {
-  std::string path = ::testing::TempDir() + "/lpt1.out";
+  std::string path = ::testing::TempDir() + "/lpt1-" + std::to_string(getpid()) + ".out";
   std::remove(path.c_str());
   MachineConfig config;
   config.lpt[0].kind = PrinterConfig::Kind::kFile;
@@ -203,6 +204,7 @@ TEST(MachineTest, PrinterOutputReachesTheConfiguredFile) {
   char buf[16] = {};
   size_t n = std::fread(buf, 1, sizeof buf, f);
   std::fclose(f);
+  std::remove(path.c_str());
   EXPECT_EQ(std::string(buf, n), "OK\r\n");
 }
 

@@ -262,14 +262,26 @@ TEST_F(UartTest, InterruptDrivenReceiveTakesEveryByte) {
 }
 
 TEST_F(UartTest, BacklogIsDeliveredAtTheNextWindowOneInterruptPerByte) {
-  SetDivisor(1);  // 115200 bps: 87 us per byte
-  InstallHandler(OneByteHandler, 0x01);
-  line_->Push(std::string(40, 'q'));
-  InterruptWindow();
-  EXPECT_EQ(g_received.size(), 1u);
-  uint64_t until = MonotonicMicros() + 10000;
+  // 9600 bps: 1.04 ms per byte. The first window takes one byte only when
+  // the host ran it within a byte time; an attempt stalled longer is made again.
+  constexpr uint64_t kByteUs = 1042;
+  bool seen = false;
+  for (int attempt = 0; attempt < 50 && !seen; ++attempt) {
+    Boot();
+    SetDivisor(12);
+    InstallHandler(OneByteHandler, 0x01);
+    line_->Push(std::string(40, 'q'));
+    uint64_t t0 = MonotonicMicros();
+    InterruptWindow();
+    size_t first = g_received.size();
+    if (MonotonicMicros() - t0 >= kByteUs) continue;
+    seen = true;
+    EXPECT_EQ(first, 1u);
+  }
+  ASSERT_TRUE(seen) << "the host never left the test one byte time to look";
+  uint64_t until = MonotonicMicros() + 45 * kByteUs;
   while (MonotonicMicros() < until) {
-  }  // the program computes without a window for 10 ms
+  }  // the program computes without a window while the other 39 arrive
   InterruptWindow();
   EXPECT_EQ(g_received, std::string(40, 'q'));
   EXPECT_EQ(g_interrupts, 40);

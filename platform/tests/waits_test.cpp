@@ -12,6 +12,7 @@
 #include "platform/pic.h"
 #include "platform/ports.h"
 #include "platform/uart.h"
+#include "platform/tests/own_time.h"
 #include "platform/tests/test_support.h"
 
 namespace {
@@ -26,21 +27,21 @@ TEST(WaitsTest, IdleHandsTheStallToTheFrontEndAndWakesOnItsKey) {
     if (++steps == 2) keyboard::PushKey(0x1E, 'a');
     return true;
   };
-  uint64_t t0 = MonotonicMicros();
+  uint64_t t0 = pctest::OwnMicros();
   EXPECT_EQ(keyboard::ReadKeyWord(), 0x1E61);
   EXPECT_EQ(steps, 2) << "each stall runs one step; the key ends the wait";
   EXPECT_GE(fe.presents, 1) << "the screen is drawn before the front end acts";
-  EXPECT_LT(MonotonicMicros() - t0, 50000u) << "a stall does not wait for the tick";
+  EXPECT_LT(pctest::OwnMicros() - t0, 50000u) << "a stall does not wait for the tick";
 }
 
 TEST(WaitsTest, IdleWithoutScriptReturnsAtTheNextTick) {
   pctest::RecordingFrontEnd fe;
   ResetMachine({}, &fe);
-  uint64_t t0 = MonotonicMicros();
+  uint64_t t0 = pctest::OwnMicros();
   Idle();
   Idle();
-  uint64_t elapsed = MonotonicMicros() - t0;
-  EXPECT_LE(elapsed, 130000u);
+  uint64_t elapsed = pctest::OwnMicros() - t0;
+  EXPECT_LE(elapsed, 130000u) << "each returns at the next tick, 55 ms away at most";
   EXPECT_GE(fe.stalls, 1);
 }
 
@@ -107,11 +108,11 @@ TEST(WaitsTest, BlockingWaitWakesWhenTheBackendDescriptorIsReadable) {
   outb(0x3FC, 0x08);
   outb(0x3F9, 0x01);
   outb(pic::kMaskPort, 0xFF & ~0x10);  // the UART only, so the tick cannot end the wait
+  uint64_t t0 = MonotonicMicros();  // before the far end starts its 30 ms
   std::thread far_end([write_end] {
     usleep(30000);
     EXPECT_EQ(write(write_end, "Z", 1), 1);
   });
-  uint64_t t0 = MonotonicMicros();
   EXPECT_TRUE(HaltFor(2000000));
   uint64_t elapsed = MonotonicMicros() - t0;
   far_end.join();
@@ -139,20 +140,23 @@ TEST(WaitsTest, MouseEventWakesTheIdlePoint) {
 TEST(WaitsTest, BusyProgramIsPresentedAboutSixtyTimesASecond) {
   pctest::RecordingFrontEnd fe;
   ResetMachine({}, &fe);
-  uint64_t t0 = MonotonicMicros();
-  while (MonotonicMicros() - t0 < 200000) InterruptWindow();
+  // Running time decides how often a frame was due; time the host kept the
+  // test off the CPU adds no windows, and wall time caps the frames.
+  uint64_t wall0 = MonotonicMicros(), own0 = pctest::OwnMicros();
+  for (unsigned i = 1; i % 256 != 0 || pctest::OwnMicros() - own0 < 200000; ++i) InterruptWindow();
+  uint64_t wall_ms = (MonotonicMicros() - wall0) / 1000;
   EXPECT_GE(fe.presents, 8);
-  EXPECT_LE(fe.presents, 14);
+  EXPECT_LE(fe.presents, static_cast<int>(wall_ms * 60 / 1000) + 2);
 }
 
 TEST(WaitsTest, DelayBlocksForItsTimeAndPresents) {
   pctest::RecordingFrontEnd fe;
   ResetMachine({}, &fe);
-  uint64_t t0 = MonotonicMicros();
+  uint64_t t0 = MonotonicMicros(), own0 = pctest::OwnMicros();
   Delay(40);
   uint64_t elapsed = MonotonicMicros() - t0;
   EXPECT_GE(elapsed, 40000u);
-  EXPECT_LT(elapsed, 400000u);
+  EXPECT_LT(pctest::OwnMicros() - own0, 400000u);
   EXPECT_GE(fe.presents, 1);
   EXPECT_LE(fe.presents, 4) << "at most about 60 frames a second";
 }

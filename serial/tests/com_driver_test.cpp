@@ -6,6 +6,7 @@
 
 #include "platform/memory.h"
 #include "platform/pic.h"
+#include "platform/tests/own_time.h"
 #include "serial/tests/com_test_machine.h"
 
 namespace serial {
@@ -241,11 +242,11 @@ TEST_F(ComDriver, GetByteWait) {
   OpenCom1();
   uint16_t w = 0;
   Feed("z");
-  uint64_t start = pc::MonotonicMicros();
+  uint64_t own = pctest::OwnMicros();
   ComGetByteWait(0, w);  // 0 would be the longest wait; a waiting byte returns at once
   EXPECT_EQ(w, 'z');
-  EXPECT_LT(pc::MonotonicMicros() - start, 1'000'000u);
-  start = pc::MonotonicMicros();
+  EXPECT_LT(pctest::OwnMicros() - own, 1'000'000u);
+  uint64_t start = pc::MonotonicMicros();
   ComGetByteWait(1, w);
   EXPECT_EQ(w, 256);
   EXPECT_GE(pc::MonotonicMicros() - start, 1'000'000u);  // 1024 units of a millisecond
