@@ -19,11 +19,23 @@ inline uint64_t RunQueueDelayMicros() {
   return waiting_ns / 1000;
 }
 
-inline uint64_t OwnMicros() {
+inline uint64_t MonotonicNowMicros() {
   timespec ts;
   clock_gettime(CLOCK_MONOTONIC, &ts);
-  uint64_t now = static_cast<uint64_t>(ts.tv_sec) * 1'000'000u + static_cast<uint64_t>(ts.tv_nsec) / 1000u;
-  return now - RunQueueDelayMicros();
+  return static_cast<uint64_t>(ts.tv_sec) * 1'000'000u + static_cast<uint64_t>(ts.tv_nsec) / 1000u;
+}
+
+// The clock is read between two equal readings of the delay: a wait for the
+// CPU that ended in between would count against a clock read before it.
+inline uint64_t OwnMicros() {
+  uint64_t delay = RunQueueDelayMicros();
+  for (int tries = 0; tries < 100; ++tries) {
+    uint64_t now = MonotonicNowMicros();
+    uint64_t after = RunQueueDelayMicros();
+    if (after == delay) return now - delay;
+    delay = after;
+  }
+  return MonotonicNowMicros() - delay;
 }
 
 }  // namespace pctest
