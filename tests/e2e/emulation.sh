@@ -49,18 +49,18 @@ run_case() {  # run_case <name> <terminal type> <expected reply> <texts on scree
   python3 "$(dirname "$0")/setup_record.py" "$E2E_DIR/setup.sls" TerminalType="$type" XonXoff=2
   printf 'com1 = tcp:127.0.0.1:%s\nline_speedup = 20\n' "$port" > "$E2E_DIR/machine.cfg"
   e2e_background python3 "$E2E_DIR/remote.py" "$port" "$name" "$expect" "$E2E_DIR/reply.log"
-  sleep 0.3
+  e2e_wait_port "$port"
   e2e_start "$BIN/tolvan"
   e2e_wait "Press Any Key"
   e2e_keys Enter
   for text in "$@"; do e2e_wait "$text"; done
-  for i in $(seq 100); do [ -s "$E2E_DIR/reply.log" ] && break; sleep 0.1; done
+  e2e_wait_file "$E2E_DIR/reply.log"
   grep -qF "$expect" "$E2E_DIR/reply.log" || e2e_fail "$name: the remote did not get '$expect'"
   e2e_keys M-x
   e2e_wait "Are you Sure"
   e2e_keys y
-  e2e_wait_exit 10 >/dev/null
-  tmux -L "$E2E_SOCKET" kill-server 2>/dev/null || true
+  e2e_wait_exit >/dev/null
+  e2e_end_programs
 }
 
 # ANSI: the text lands where it was sent; the cursor report gives row 12, column 12.

@@ -10,7 +10,7 @@ export LANG=C.UTF-8
 tmuxc() { tmux -L "$E2E_SOCKET" "$@"; }
 
 restart() {
-  tmuxc kill-session -t e2e 2>/dev/null || true
+  e2e_end_programs
   rm -f "$E2E_DIR/.exit"
   e2e_start "$@"
 }
@@ -35,18 +35,18 @@ for pair in "M-x:KEY 2D:00" "F1:KEY 3B:00" "C-NPage:KEY 76:00" "C-PPage:KEY 84:0
             "Escape:KEY 01:1B" "C-a:KEY 1E:01" "a:KEY 1E:61" "DC:KEY 53:00" "M-X:KEY 2D:00"; do
   count=$((count + 1))
   e2e_keys "${pair%%:*}"
-  e2e_wait "#$count ${pair#*:}" 5
+  e2e_wait "#$count ${pair#*:}"
 done
 
 # The hardware cursor stands where the probe put it: below the last key.
-[ "$(tmuxc display -p -t e2e '#{cursor_x},#{cursor_y},#{cursor_flag}')" = "0,$((5 + count % 16)),1" ] ||
+cursor_at() { [ "$(tmuxc display -p -t e2e '#{cursor_x},#{cursor_y},#{cursor_flag}')" = "$1" ]; }
+e2e_until 10 cursor_at "0,$((5 + count % 16)),1" ||
   e2e_fail "cursor not at column 1, row $((6 + count % 16))"
 
 # A tone reaches the terminal as a bell.
 tmuxc set-hook -g alert-bell "run-shell 'touch $E2E_DIR/bell'"
-count=$((count + 1)); e2e_keys b; e2e_wait "#$count KEY 30:62" 5
-for ((i = 0; i < 50; i++)); do [ -e "$E2E_DIR/bell" ] && break; sleep 0.1; done
-[ -e "$E2E_DIR/bell" ] || e2e_fail "the tone gave no bell"
+count=$((count + 1)); e2e_keys b; e2e_wait "#$count KEY 30:62"
+e2e_until 10 test -e "$E2E_DIR/bell" || e2e_fail "the tone gave no bell"
 
 # Mouse reports as the terminal sends them (SGR): press, drag, release.
 tmuxc send-keys -t e2e -H 1b 5b 3c 30 3b 31 30 3b 35 4d
@@ -67,7 +67,7 @@ e2e_screen | grep -qF "Front end probe" && e2e_fail "the screen was not handed t
 e2e_keys "typed into the child" Enter
 e2e_wait "child status 0"
 e2e_screen | grep -qF "typed into the child" && e2e_fail "the probe's screen was not redrawn"
-count=$((count + 1)); e2e_keys M-x; e2e_wait "#$count KEY 2D:00" 5
+count=$((count + 1)); e2e_keys M-x; e2e_wait "#$count KEY 2D:00"
 
 tmuxc resize-window -t e2e -x 60 -y 20
 e2e_wait "Please enlarge the terminal to at least 80 x 25."
@@ -75,8 +75,7 @@ tmuxc resize-window -t e2e -x 80 -y 25
 e2e_wait "Front end probe"
 e2e_keys q
 [ "$(e2e_wait_exit)" = 0 ] || e2e_fail "the probe did not end with 0"
-sleep 0.2
-e2e_screen | grep -qF "Front end probe" && e2e_fail "the screen was not handed back"
+e2e_wait_gone "Front end probe" || e2e_fail "the screen was not handed back"
 
 # 3. A message reported while the screen is shown appears after the end.
 restart "$BIN/frontend-probe" --message

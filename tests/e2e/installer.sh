@@ -24,7 +24,7 @@ e2e_keys Tab
 e2e_wait "Drive and Directory That Will Contain Installed Program"
 
 e2e_keys F10
-e2e_wait "Installation Compete" 20
+e2e_wait "Installation Compete"
 e2e_wait "The Installation is now completed."
 e2e_wait 'CD C:\TOLVAN'
 e2e_wait "Read Documentation"
@@ -42,23 +42,23 @@ done
 # Read Documentation starts QS.exe on Tolvanix.doc in the destination.
 if grep -qa "Pagelook" "$E2E_DIR/c/TOLVAN/QS.EXE"; then
   e2e_keys r
-  e2e_wait "line-drawing characters" 10   # the viewer opens at the last page
+  e2e_wait "line-drawing characters"   # the viewer opens at the last page
   e2e_keys Escape
 else
   echo "note: the viewer is not built yet; checking that it is started"
   printf '#!/bin/sh\necho "$*" > %s/viewer-ran\n' "$E2E_DIR" > "$E2E_DIR/c/TOLVAN/QS.EXE"
   e2e_keys r
-  for i in $(seq 50); do [ -s "$E2E_DIR/viewer-ran" ] && break; sleep 0.1; done
+  e2e_wait_file "$E2E_DIR/viewer-ran"
   grep -qx "Tolvanix.doc" "$E2E_DIR/viewer-ran" 2>/dev/null || e2e_fail "the viewer was not started on Tolvanix.doc"
 fi
 e2e_wait "Installation Compete"
 
 e2e_keys e
 [ "$(e2e_wait_exit)" = 0 ] || e2e_fail "exit code is not 0"
-e2e_screen | grep -q "Installation" && e2e_fail "screen not cleared at the end"
+e2e_wait_gone "Installation" || e2e_fail "screen not cleared at the end"
 
 # Esc at the form: nothing written.
-tmux -L "$E2E_SOCKET" kill-server 2>/dev/null
+e2e_end_programs
 rm -f "$E2E_DIR/.exit"
 mkdir "$E2E_DIR/c2"
 printf 'drive_c = %s/c2\n' "$E2E_DIR" > "$E2E_DIR/machine.cfg"

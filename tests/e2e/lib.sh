@@ -7,13 +7,30 @@ e2e_init() {
   E2E_NAME=$1
   : "${BIN:?BIN must name the build/bin folder}"
   BIN=$(cd "$BIN" && pwd)
-  for tool in tmux python3; do
+  for tool in tmux python3 pgrep; do
     command -v "$tool" >/dev/null || e2e_skip "$tool is not installed"
   done
   E2E_DIR=$(mktemp -d "/tmp/e2e-$E2E_NAME.XXXXXX")
   E2E_SOCKET="e2e-$E2E_NAME-$$"
   E2E_PIDS=()
   trap e2e_cleanup EXIT
+  trap 'exit 143' TERM INT HUP
+  # A whole script never runs longer than E2E_TIME_LIMIT seconds: the
+  # watchdog ends what the script is waiting for, then the script, whose
+  # cleanup then runs as on any other failure.
+  local limit=${E2E_TIME_LIMIT:-240} script=$$
+  (
+    trap 'exit 0' TERM
+    sleep "$limit" &
+    wait $!
+    echo "FAIL $E2E_NAME: still running after ${limit}s" >&2
+    local others=() p
+    for p in $(pgrep -P "$script"); do [ "$p" = "$BASHPID" ] || others+=("$p"); done
+    # shellcheck disable=SC2046
+    kill -TERM "${others[@]}" $(e2e_descendants "${others[@]}") 2>/dev/null
+    kill -TERM "$script" 2>/dev/null
+  ) &
+  E2E_WATCHDOG=$!
 }
 
 e2e_skip() { echo "SKIP $E2E_NAME: $*"; exit 0; }
@@ -27,27 +44,84 @@ e2e_fail() {
   exit 1
 }
 
-e2e_cleanup() {
+# e2e_descendants <pid...>: prints every process started, directly or not, by these.
+e2e_descendants() {
+  local p c
+  for p in "$@"; do
+    for c in $(pgrep -P "$p" 2>/dev/null); do
+      echo "$c"
+      e2e_descendants "$c"
+    done
+  done
+}
+
+# e2e_end <pid...>: ends these processes: TERM, and KILL for what still runs
+# two seconds later.
+e2e_end() {
+  [ $# -gt 0 ] || return 0
+  kill -TERM "$@" 2>/dev/null
+  local i
+  for ((i = 0; i < 20; i++)); do
+    kill -0 "$@" 2>/dev/null || return 0
+    sleep 0.1
+  done
+  kill -KILL "$@" 2>/dev/null
+  return 0
+}
+
+# e2e_end_programs: ends the tmux server, the programs in its panes and all
+# they started, whether the test passed or failed.
+e2e_end_programs() {
+  local panes tree
+  panes=$(tmux -L "$E2E_SOCKET" list-panes -a -F '#{pane_pid}' 2>/dev/null) || true
+  # shellcheck disable=SC2086
+  tree=$(e2e_descendants $panes)
   tmux -L "$E2E_SOCKET" kill-server 2>/dev/null || true
-  for p in "${E2E_PIDS[@]}"; do kill "$p" 2>/dev/null || true; done
+  # shellcheck disable=SC2086
+  e2e_end $tree
+}
+
+e2e_cleanup() {
+  trap - TERM INT HUP
+  e2e_end_programs
+  local helpers
+  helpers=$(e2e_descendants "${E2E_PIDS[@]}")
+  # shellcheck disable=SC2086
+  e2e_end "${E2E_PIDS[@]}" $helpers
+  if [ -n "${E2E_WATCHDOG:-}" ]; then
+    # shellcheck disable=SC2046
+    kill -TERM $(pgrep -P "$E2E_WATCHDOG") "$E2E_WATCHDOG" 2>/dev/null
+  fi
   [ -n "${E2E_KEEP:-}" ] || rm -rf "$E2E_DIR"
 }
 
 # e2e_start <command...>: runs the command in an 80x25 tmux pane with
 # $E2E_DIR as the current folder; its exit code lands in $E2E_DIR/.exit.
+# A server still shutting down from the previous run can refuse the new
+# session: that is tried again.
 e2e_start() {
-  local cmd
+  local cmd i
   printf -v cmd '%q ' "$@"
-  tmux -L "$E2E_SOCKET" -f /dev/null new-session -d -s e2e -x 80 -y 25 \
-    "cd $E2E_DIR && TERM=xterm-256color $cmd; echo \$? > $E2E_DIR/.exit; sleep 600"
+  for ((i = 0; i < 50; i++)); do
+    if tmux -L "$E2E_SOCKET" -f /dev/null new-session -d -s e2e -x 80 -y 25 \
+        "cd $E2E_DIR && TERM=xterm-256color $cmd; echo \$? > $E2E_DIR/.exit; sleep 600" 2>/dev/null &&
+        tmux -L "$E2E_SOCKET" has-session -t e2e 2>/dev/null; then
+      return 0
+    fi
+    sleep 0.1
+  done
+  e2e_fail "tmux did not start a session for $*"
 }
 
 e2e_keys() { tmux -L "$E2E_SOCKET" send-keys -t e2e "$@"; }
 e2e_screen() { tmux -L "$E2E_SOCKET" capture-pane -p -t e2e; }
 
+# The waits below are for a condition, with a generous limit that only a
+# failure ever reaches (E2E_WAIT overrides the default of 30 s).
+
 # e2e_wait <fixed text> [seconds]: waits until the screen shows the text.
 e2e_wait() {
-  local text=$1 limit=${2:-10} i
+  local text=$1 limit=${2:-${E2E_WAIT:-30}} i
   for ((i = 0; i < limit * 10; i++)); do
     e2e_screen | grep -qF -- "$text" && return 0
     sleep 0.1
@@ -55,14 +129,44 @@ e2e_wait() {
   e2e_fail "timed out waiting for '$text'"
 }
 
-# e2e_wait_exit [seconds]: waits for the program to end; prints its exit code.
-e2e_wait_exit() {
-  local limit=${1:-10} i
+# e2e_wait_gone <fixed text> [seconds]: waits until the screen no longer shows the text.
+e2e_wait_gone() {
+  local text=$1 limit=${2:-${E2E_WAIT:-30}} i
   for ((i = 0; i < limit * 10; i++)); do
-    [ -s "$E2E_DIR/.exit" ] && { cat "$E2E_DIR/.exit"; return 0; }
+    e2e_screen | grep -qF -- "$text" || return 0
     sleep 0.1
   done
-  e2e_fail "program did not end"
+  return 1
+}
+
+# e2e_until <seconds> <command...>: runs the command until it succeeds; false
+# when it never did within the time.
+e2e_until() {
+  local limit=$1 i
+  shift
+  for ((i = 0; i < limit * 10; i++)); do
+    "$@" && return 0
+    sleep 0.1
+  done
+  return 1
+}
+
+# e2e_wait_file <file> [fixed text] [seconds]: waits until the file exists
+# and is not empty, or holds the text; false when it did not happen in time.
+e2e_wait_file() {
+  local file=$1 text=${2:-} limit=${3:-${E2E_WAIT:-30}}
+  if [ -n "$text" ]; then
+    e2e_until "$limit" grep -qaF -- "$text" "$file" 2>/dev/null
+  else
+    e2e_until "$limit" test -s "$file"
+  fi
+}
+
+# e2e_wait_exit [seconds]: waits for the program to end; prints its exit code.
+e2e_wait_exit() {
+  local limit=${1:-${E2E_WAIT:-30}}
+  e2e_until "$limit" test -s "$E2E_DIR/.exit" || e2e_fail "program did not end"
+  cat "$E2E_DIR/.exit"
 }
 
 # e2e_free_port: prints a TCP port free on 127.0.0.1.
@@ -70,7 +174,20 @@ e2e_free_port() {
   python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1",0)); print(s.getsockname()[1])'
 }
 
-# e2e_background <command...>: starts a helper process, killed at the end.
+# e2e_listening <port>: true while something listens on 127.0.0.1:<port>.
+e2e_listening() {
+  local hex
+  printf -v hex '%04X' "$1"
+  grep -qE "^ *[0-9]+: (0100007F|00000000):$hex 00000000:0000 0A " /proc/net/tcp
+}
+
+# e2e_wait_port <port> [seconds]: waits until a remote listens on the port.
+e2e_wait_port() {
+  e2e_until "${2:-${E2E_WAIT:-30}}" e2e_listening "$1" || e2e_fail "nothing listens on port $1"
+}
+
+# e2e_background <command...>: starts a helper process, ended (with what it
+# started) when the script ends.
 e2e_background() {
   "$@" &
   E2E_PIDS+=("$!")

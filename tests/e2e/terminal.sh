@@ -35,7 +35,7 @@ log.write(b"<hung up>")
 log.close()
 PY
 e2e_background python3 "$E2E_DIR/remote.py" "$port" "$E2E_DIR/remote.log"
-sleep 0.3
+e2e_wait_port "$port"
 printf 'com1 = tcp:127.0.0.1:%s\nline_speedup = 10\n' "$port" > "$E2E_DIR/machine.cfg"
 
 e2e_start "$BIN/tolvan"
@@ -48,16 +48,15 @@ e2e_wait "DIALER"
 head -c 6 "$E2E_DIR/remote.log" | grep -q $'^ATZE0\r$' || e2e_fail "the remote did not get ATZ E0 CR first"
 
 e2e_keys -l "hello there"
-for i in $(seq 50); do grep -q "hello there" "$E2E_DIR/remote.log" && break; sleep 0.1; done
-grep -q "hello there" "$E2E_DIR/remote.log" || e2e_fail "typed text did not reach the remote"
+e2e_wait_file "$E2E_DIR/remote.log" "hello there" || e2e_fail "typed text did not reach the remote"
 
 e2e_keys M-h
-for i in $(seq 50); do grep -q "<hung up>" "$E2E_DIR/remote.log" && break; sleep 0.1; done
+e2e_wait_file "$E2E_DIR/remote.log" "<hung up>"
 grep -qF $'~~~+++~~~ATH0\r<hung up>' "$E2E_DIR/remote.log" || e2e_fail "Alt-H did not send the hang-up string and drop the call"
 
 e2e_keys M-x
 e2e_wait "Are you Sure You Wish to Exit?"
 e2e_keys y
-code=$(e2e_wait_exit 10)
+code=$(e2e_wait_exit)
 [ "$code" = 0 ] || e2e_fail "exit code $code"
 echo "PASS terminal"

@@ -33,16 +33,16 @@ sleep 0.3
 e2e_keys Escape
 e2e_wait "Leave the gallery?"
 e2e_keys y
-code=$(e2e_wait_exit 10)
+code=$(e2e_wait_exit)
 [ "$code" = 0 ] || e2e_fail "ui_gallery ended with $code"
 
 # With too little memory for a saved screen the toolkit's report ends it.
-tmux -L "$E2E_SOCKET" kill-server 2>/dev/null
+e2e_end_programs
 rm -f "$E2E_DIR/.exit"
 e2e_start "$BIN/ui_gallery" --memory-limit 3000
 e2e_wait "Dialogs"
 e2e_keys d f
 e2e_wait "Not enough memory for a saved screen."
-code=$(e2e_wait_exit 10)
+code=$(e2e_wait_exit)
 [ "$code" = 1 ] || e2e_fail "the memory report ended with $code, not 1"
 echo "PASS ui_gallery"

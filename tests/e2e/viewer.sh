@@ -17,7 +17,7 @@ PY
 
 # restart <command...>: ends the current program's session and starts another.
 restart() {
-  tmux -L "$E2E_SOCKET" kill-session -t e2e 2>/dev/null || true
+  e2e_end_programs
   rm -f "$E2E_DIR/.exit"
   e2e_start "$@"
 }
@@ -65,11 +65,11 @@ code=$(e2e_wait_exit)
 restart "$BIN/qs"
 code=$(e2e_wait_exit)
 [ "$code" = 0 ] || e2e_fail "the usage text ended with exit code $code"
-e2e_wait "USAGE: Pagelook File" 3
+e2e_wait "USAGE: Pagelook File"
 
 restart "$BIN/qs" missing.txt
 code=$(e2e_wait_exit)
 [ "$code" = 1 ] || e2e_fail "a missing file ended with exit code $code"
-e2e_wait "File not found." 3
+e2e_wait "File not found."
 
 echo "PASS viewer"
