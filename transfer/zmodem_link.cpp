@@ -9,15 +9,27 @@ std::string MemoryLink::TakeSent() {
   return s;
 }
 
-bool MemoryLink::CharReady() { return !input_.empty(); }
+void MemoryLink::Release() {
+  while (!scheduled_.empty() && sent_.size() >= scheduled_.front().after) {
+    Feed(scheduled_.front().bytes);
+    scheduled_.pop_front();
+  }
+}
+
+bool MemoryLink::CharReady() {
+  if (!scheduled_.empty()) Release();
+  return !input_.empty();
+}
 
 uint8_t MemoryLink::TakeByte() {
+  if (++reads_ == escape_after_) escape_ = true;
   uint8_t b = input_.front();
   input_.pop_front();
   return b;
 }
 
 bool MemoryLink::WaitInput(uint64_t deadline_us) {
+  Release();
   if (input_.empty() && peer_ && !in_peer_) {
     in_peer_ = true;
     peer_(*this);
@@ -27,6 +39,8 @@ bool MemoryLink::WaitInput(uint64_t deadline_us) {
   if (now_us_ < deadline_us) now_us_ = deadline_us;
   return false;
 }
+
+bool MemoryLink::KeyWaiting() { return escape_; }
 
 bool MemoryLink::EscapePressed() {
   bool was = escape_;

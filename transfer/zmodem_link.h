@@ -46,9 +46,14 @@ class MemoryLink : public ZLink {
   using Peer = std::function<void(MemoryLink&)>;
 
   void Feed(std::string_view bytes) { input_.insert(input_.end(), bytes.begin(), bytes.end()); }
+  // Queues bytes once the session has sent at least sent_bytes in all (a
+  // far end that answers in the middle of a stream).
+  void FeedAfter(size_t sent_bytes, std::string bytes) { scheduled_.push_back({sent_bytes, std::move(bytes)}); }
   void SetPeer(Peer peer) { peer_ = std::move(peer); }
   void SetCarrier(bool on) { carrier_ = on; }
   void PressEscape() { escape_ = true; }
+  // Escape is pressed once the session has read that many bytes.
+  void PressEscapeAfterReading(size_t bytes) { escape_after_ = bytes; }
   const std::string& Sent() const { return sent_; }
   std::string TakeSent();
   size_t Unread() const { return input_.size(); }
@@ -63,15 +68,24 @@ class MemoryLink : public ZLink {
   void SendRaw(uint8_t b) override { sent_.push_back(static_cast<char>(b)); }
   void PurgeOutput() override {}
   void SendBreak() override { ++breaks_; }
-  bool KeyWaiting() override { return escape_; }
+  bool KeyWaiting() override;
   bool EscapePressed() override;
 
  private:
+  struct Scheduled {
+    size_t after;
+    std::string bytes;
+  };
+  void Release();
+
   std::deque<uint8_t> input_;
+  std::deque<Scheduled> scheduled_;
   std::string sent_;
   Peer peer_;
   bool carrier_ = true;
   bool escape_ = false;
+  size_t escape_after_ = SIZE_MAX;
+  size_t reads_ = 0;
   bool in_peer_ = false;
   int breaks_ = 0;
   uint64_t now_us_ = 1'000'000;

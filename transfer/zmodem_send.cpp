@@ -257,7 +257,6 @@ class Sender {
           if (c == kCarrierLost) return kError;
           if (c == CAN || c == ZPAD) {
             ZShowStatus(s_, "Trouble?");
-            ++s_.retries;
             s_.link.PurgeOutput();
             ZSendData(s_, s_.data.data(), 0, ZCRCE);
             step = Step::kSync;

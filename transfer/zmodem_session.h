@@ -47,8 +47,8 @@ struct ZSession {
 
   ZTrace* trace = nullptr;  // receive only
 
-  // For benchmarks and tests: resends asked for or made (every ZRPOS after
-  // the first of a file, every reposition or "Trouble?" of the sender).
+  // For benchmarks and tests: resends asked for (every ZRPOS after the first
+  // of a file) or made (every reposition of the sender).
   uint32_t retries = 0;
   uint32_t check_failures = 0;  // headers and subpackets that failed their check
 };
