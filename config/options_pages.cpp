@@ -110,9 +110,15 @@ void OptionsPageDialog(int number) {
   std::function<void()> decorate;
   switch (number) {
     case 3: GeneralPage(page, copy); break;
-    case 4: FilePathsPage(page, copy); decorate = WritePathCaptions; break;
+    case 4:
+      FilePathsPage(page, copy);
+      decorate = WritePathCaptions;
+      break;
     case 5: MacrosPage(page, copy); break;
-    case 7: ArchiversPage(page, copy); decorate = WriteArchiverHeaders; break;
+    case 7:
+      ArchiversPage(page, copy);
+      decorate = WriteArchiverHeaders;
+      break;
     default: return;
   }
   page.StandardKeys();

@@ -40,13 +40,13 @@ class SetupPage {
     ui::TextField& field = visible == max_length
                                ? form_.AddString(x, y, max_length, label, 0, id)
                                : form_.AddScrollingString(x, y, visible, max_length, label, 0, id);
-    BindText(field, [&target] { return target.str(); },
-             [&target](const std::string& text) { target = text; });
+    BindText(
+        field, [&target] { return target.str(); },
+        [&target](const std::string& text) { target = text; });
     return field;
   }
   // A number field of a 16-bit signed record field.
-  ui::NumberField& Number(int x, int y, int width, std::string_view label, int id,
-                          Int16LE& target);
+  ui::NumberField& Number(int x, int y, int width, std::string_view label, int id, Int16LE& target);
   // OK, Help and Cancel on the row (columns 20, 35, 50), without help lines.
   void StandardButtons(int row);
   // Enter moves to the next field, F1 and the Help button run SetupHelp.

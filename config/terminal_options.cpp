@@ -16,10 +16,9 @@ void TerminalOptionsDialog() {
   form.SetTitle(" Terminal Options ");
   form.SetHelpLine(2, 15, 76);
 
-  page.Radio(2, 2, 12, 12, "Baud:", 1,
-             "Select the baud rate you wish to initialize Tolvane with. ",
-             {"110", "150", "300", "600", "1200", "2400", "4800", "9600", "19200", "38400",
-              "57600", "115000"},
+  page.Radio(2, 2, 12, 12, "Baud:", 1, "Select the baud rate you wish to initialize Tolvane with. ",
+             {"110", "150", "300", "600", "1200", "2400", "4800", "9600", "19200", "38400", "57600",
+              "115000"},
              8, copy.BaudIndex);
   page.Radio(16, 2, 10, 5, "Parity:", 2, "Select the parity you wish to initialize Tolvane with. ",
              {"None", "Even", "Odd", "Mark", "Space"}, 1, copy.ParityIndex);
@@ -32,11 +31,10 @@ void TerminalOptionsDialog() {
   page.Radio(28, 10, 10, 2, "Stop Bits:", 5,
              "Select the stop bits you wish to initialize Tolvane with. ", {"1", "2"}, 1,
              copy.StopBitsIndex);
-  page.Radio(40, 2, 18, 7, "Terminal Type:", 6,
-             "Select the terminal type to initialize Tolvane with. ",
-             {"TTY", "Avatar 0+", "Avatar 0+/ANSI", "Avatar 1", "Avatar 1/ANSI", "ANSI",
-              "ANSI-BBS"},
-             6, copy.TerminalType);
+  page.Radio(
+      40, 2, 18, 7, "Terminal Type:", 6, "Select the terminal type to initialize Tolvane with. ",
+      {"TTY", "Avatar 0+", "Avatar 0+/ANSI", "Avatar 1", "Avatar 1/ANSI", "ANSI", "ANSI-BBS"}, 6,
+      copy.TerminalType);
   const auto on_off = [&](int x, int y, const char* title, const char* help, uint8_t& target) {
     page.Radio(x, y, 8, 2, title, 0, help, {"On", "Off"}, 1, target);
   };

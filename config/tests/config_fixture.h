@@ -99,7 +99,7 @@ class ConfigFixture : public ::testing::Test {
     r.Reserved14 = 9;
     r.ReservedString16 = "kept sixteen";
     r.ReservedString37 = "kept thirty-seven";
-    r.InitString.text[39] = 'x';       // past the length of "ATZ"
+    r.InitString.text[39] = 'x';  // past the length of "ATZ"
     r.DownloadDir.text[79] = 'y';
     r.Macros[9].text[70] = 'z';
     r.ArchiverFlags[9].text[19] = 'w';

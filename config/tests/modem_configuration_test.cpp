@@ -120,9 +120,10 @@ TEST_F(ModemConfigurationTest, PortThatDoesNotOpenIsReported) {
   screen_.Enter();
   screen_.Enter();  // hardware notes
   screen_.Enter();  // write the commands
-  screen_.Then([&] { EXPECT_TRUE(screen_.Contains("Cannot open serial port.")) << screen_.Dump(); });
+  screen_.Then(
+      [&] { EXPECT_TRUE(screen_.Contains("Cannot open serial port.")) << screen_.Dump(); });
   screen_.Key(host::scan::kF1, 0);  // any key, an extended one too
-  screen_.Enter();  // additional information
+  screen_.Enter();                  // additional information
   ModemConfiguration();
   EXPECT_TRUE(screen_.ScriptDone());
   EXPECT_FALSE(serial::ComIsOpen());

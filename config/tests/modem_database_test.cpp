@@ -49,7 +49,8 @@ TEST(ModemDatabase, ListsEveryNameLineAndReadsTheChosenEntryUpToTheNext) {
 
 TEST(ModemDatabase, EndOfFileEndsTheLastEntryAndEachKindKeepsNineLinesOf66) {
   std::string text = Entry("Last", "38400", "RTS");
-  for (int k = 1; k <= 12; ++k) text += "^ATS" + std::to_string(k) + "=0\r\n$note " + std::to_string(k) + "\r\n";
+  for (int k = 1; k <= 12; ++k)
+    text += "^ATS" + std::to_string(k) + "=0\r\n$note " + std::to_string(k) + "\r\n";
   text += "*" + std::string(70, 'i');  // no line end, no closing "@" line
   ModemEntry e;
   ASSERT_TRUE(ReadModemEntry(TextLines(text), 1, e));
@@ -65,9 +66,8 @@ TEST(ModemDatabase, EntryChangesSpeedStringsAndDsrDtrOnly) {
     std::string speed, flow;
     uint8_t baud_index, dsr_dtr;
   } cases[] = {
-      {"1200", "DTR", 5, 1}, {"2400", "RTS", 6, 2},  {"9600", "NONE", 8, 2},
-      {"19200", "DTR", 9, 1}, {"38400", "", 10, 2}, {"4800", "DTR", 3, 1},
-      {"57600", "dtr", 3, 2}, {"2400 ", "DTR ", 3, 2},
+      {"1200", "DTR", 5, 1}, {"2400", "RTS", 6, 2}, {"9600", "NONE", 8, 2}, {"19200", "DTR", 9, 1},
+      {"38400", "", 10, 2},  {"4800", "DTR", 3, 1}, {"57600", "dtr", 3, 2}, {"2400 ", "DTR ", 3, 2},
   };
   for (const Case& c : cases) {
     SetupRecord r = DefaultSetup();
@@ -84,10 +84,10 @@ TEST(ModemDatabase, EntryChangesSpeedStringsAndDsrDtrOnly) {
   const SetupRecord before = r;
   ModemEntry e;
   const std::string init(45, 'I');
-  ASSERT_TRUE(ReadModemEntry(
-      TextLines("@Long\r\n9600\r\n" + init + "\r\nATDT 1-800-555-0199-EXT\r\nCONNECT\r\n\r\n"
-                "VOICE\r\nBUSY\r\nNO CARRIER\r\nRTS\r\n+++ATH0"),
-      1, e));
+  ASSERT_TRUE(ReadModemEntry(TextLines("@Long\r\n9600\r\n" + init +
+                                       "\r\nATDT 1-800-555-0199-EXT\r\nCONNECT\r\n\r\n"
+                                       "VOICE\r\nBUSY\r\nNO CARRIER\r\nRTS\r\n+++ATH0"),
+                             1, e));
   ApplyModemEntry(e, r);
   EXPECT_EQ(r.InitString.str(), std::string(40, 'I'));
   EXPECT_EQ(r.DialPrefix.str(), "ATDT 1-800-555-0199-");

@@ -21,6 +21,12 @@ void Tabs(HeadlessFrontEnd& s, int n) {
   for (int i = 0; i < n; ++i) s.Tab();
 }
 
+// 84 characters for an 80-character path field.
+constexpr const char* kLongPath =
+    "D:"
+    "\\DOWNLOADS\\FROM\\THE\\BOARDS\\OF\\THE\\NIGHT\\AND\\DAY\\KEPT\\HERE\\FOR\\LATER\\USE\\STORED"
+    "\\NOW";
+
 struct Dialog {
   const char* name;
   std::function<void()> run;
@@ -46,16 +52,16 @@ TEST_F(SetupPagesTest, OkWritesOnlyThePagesFields) {
        [](auto& s) {
          s.Key(host::scan::kEnd, 0);  // 115000
          s.Tab();
-         Down(s);                     // Even
+         Down(s);  // Even
          s.Enter();
          s.Enter();
          s.Enter();
          s.Enter();
          s.Key(host::scan::kHome, 0);  // TTY
          Tabs(s, 2);
-         Down(s);                      // Echo: Off wraps round to On
+         Down(s);  // Echo: Off wraps round to On
          Tabs(s, 3);
-         Down(s);                      // DSR/DTR: Off to On
+         Down(s);  // DSR/DTR: Off to On
          s.Alt('O');
        },
        [](SetupRecord& r) {
@@ -88,13 +94,13 @@ TEST_F(SetupPagesTest, OkWritesOnlyThePagesFields) {
        }},
       {kPaths,
        [](auto& s) {
-         s.Type("D:\\DOWNLOADS\\FROM\\THE\\BOARDS\\OF\\THE\\NIGHT\\AND\\DAY\\KEPT\\HERE\\FOR\\LATER\\USE\\STORED\\NOW");  // cut at 80
+         s.Type(kLongPath);
          Tabs(s, 5);
          s.Type("C:\\PICS");
          s.Function(10);
        },
        [](SetupRecord& r) {
-         r.DownloadDir = "D:\\DOWNLOADS\\FROM\\THE\\BOARDS\\OF\\THE\\NIGHT\\AND\\DAY\\KEPT\\HERE\\FOR\\LATER\\USE\\STORED";
+         r.DownloadDir = std::string_view(kLongPath).substr(0, 80);  // cut to the field
          r.ImageDir = "C:\\PICS";
        }},
       {kMacros,
@@ -139,12 +145,38 @@ TEST_F(SetupPagesTest, CancelLeavesTheFileByteForByte) {
     Dialog dialog;
     std::function<void(HeadlessFrontEnd&)> keys;
   } cases[] = {
-      {kTerminal, [](auto& s) { Down(s); s.Escape(); }},
-      {kTerminal, [](auto& s) { Down(s); s.Alt('C'); }},
-      {kGeneral, [](auto& s) { Tabs(s, 7); s.Type("ATX"); s.Escape(); }},
-      {kPaths, [](auto& s) { s.Type("X"); s.Alt('C'); }},
-      {kMacros, [](auto& s) { s.Type("X"); s.Escape(); }},
-      {kArchivers, [](auto& s) { s.Type("X"); s.Tab(); s.Alt('C'); }},
+      {kTerminal,
+       [](auto& s) {
+         Down(s);
+         s.Escape();
+       }},
+      {kTerminal,
+       [](auto& s) {
+         Down(s);
+         s.Alt('C');
+       }},
+      {kGeneral,
+       [](auto& s) {
+         Tabs(s, 7);
+         s.Type("ATX");
+         s.Escape();
+       }},
+      {kPaths,
+       [](auto& s) {
+         s.Type("X");
+         s.Alt('C');
+       }},
+      {kMacros,
+       [](auto& s) {
+         s.Type("X");
+         s.Escape();
+       }},
+      {kArchivers,
+       [](auto& s) {
+         s.Type("X");
+         s.Tab();
+         s.Alt('C');
+       }},
   };
   for (const Case& c : cases) {
     const SetupRecord before = MarkedSetup();
@@ -213,7 +245,8 @@ TEST_F(SetupPagesTest, PagesShowTheRecordAtTheirPlaces) {
         {2, 14, "Default Editor", 79},
         {78, 3, "\xB3"},  // the fields end inside the frame
         {20, 17, "   OK   "}}},
-      {kMacros, {{9, 4, "01:"}, {9, 13, "10:"}, {0, 1, " Macro Definitions "}, {50, 17, " Cancel "}}},
+      {kMacros,
+       {{9, 4, "01:"}, {9, 13, "10:"}, {0, 1, " Macro Definitions "}, {50, 17, " Cancel "}}},
       {kArchivers,
        {{5, 2, "ARCHIVE", 79},
         {5, 3, "Name      Executable                                Flags", 78},
@@ -276,8 +309,8 @@ TEST_F(SetupPagesTest, MissingFileIsMadeFromTheDefaultsAndTheFormsChoices) {
   screen_.Function(10);
   TerminalOptionsDialog();
   SetupRecord expected = DefaultSetup();
-  expected.BaudIndex = 8;      // 9600
-  expected.TerminalType = 6;   // ANSI
+  expected.BaudIndex = 8;     // 9600
+  expected.TerminalType = 6;  // ANSI
   expected.Echo = 1;
   expected.DsrDtr = 1;
   EXPECT_EQ(ReadFile(kSetupFileName), Bytes(expected));
