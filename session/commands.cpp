@@ -2,6 +2,7 @@
 #include "session/commands.h"
 
 #include "config/setup_file.h"
+#include "dialer/dialing_directory.h"
 #include "platform/cpu.h"
 #include "session/click_bar.h"
 #include "session/modem_control.h"
@@ -20,7 +21,11 @@ void CmdExit() {
   if (ExitConfirmation()) Term().end_loop = true;
 }
 
-void CmdDialingDirectory() {}
+// When nothing was dialed the click bar and the line stay as they were.
+void CmdDialingDirectory() {
+  const std::string text = dialer::RunDialingDirectory();
+  if (!text.empty()) DrawClickBar(text);
+}
 
 void CmdProtocolMenu(int /*direction*/) {}
 
