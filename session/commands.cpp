@@ -6,6 +6,8 @@
 #include "platform/cpu.h"
 #include "session/click_bar.h"
 #include "session/modem_control.h"
+#include "session/scrollback.h"
+#include "session/system_info.h"
 #include "session/system_menu.h"
 #include "session/terminal_state.h"
 #include "session/utilities.h"
@@ -35,7 +37,7 @@ void CmdArchive(int kind) { ArchiveFile(kind); }
 
 void CmdPrintFile() { PrintFile(); }
 
-void CmdSystemInfo() {}
+void CmdSystemInfo() { ShowSystemInfo(); }
 
 void CmdReadTextFile() {
   ReadTextFile();
@@ -65,7 +67,7 @@ void CmdMainHelp() { MainHelp(); }
 
 void CmdFullHelp() { FullHelp(); }
 
-void CmdScrollBack() {}
+void CmdScrollBack() { ShowScrollBack(); }
 
 void CmdSetupItem(int /*id*/) { ReloadSetup(); }
 
