@@ -85,11 +85,11 @@ size_t CollectQueue() {
   DialerState& d = g_dialer;
   d.queue_length = 0;
   for (size_t i = 1; i <= d.list.Count() && d.queue_length < kMaxQueue; ++i)
-    if (d.list.Tagged(i)) d.queue[d.queue_length++] = static_cast<uint16_t>(i - 1);
+    if (d.list.Tagged(i)) d.queue[d.queue_length++] = static_cast<uint32_t>(i - 1);
   return d.queue_length;
 }
 
-void DialOne(uint16_t record) {
+void DialOne(uint32_t record) {
   DialerState& d = g_dialer;
   d.current = ReadEntry(record);
   d.attempt = 1;

@@ -35,7 +35,7 @@ size_t CollectQueue();
 // The dial screen sits in the box (15,5)-(65,15) the caller has drawn.
 // DialOne dials a record until carrier, a no-connect reply or Esc; with a
 // queue collected the dial time moves on to the next queued entry.
-void DialOne(uint16_t record);
+void DialOne(uint32_t record);
 // Every queued entry in turn, one attempt each, wrapping, until carrier or Esc.
 void DialTagged();
 // A new attempt: the modem's reply to the previous one is awaited, then the

@@ -18,7 +18,7 @@ struct DialerState {
   DirectoryList list;
   size_t count_read = 0;        // records loaded
   DialEntry current{};          // the record read last for a dial
-  uint16_t queue[kMaxQueue] = {};
+  uint32_t queue[kMaxQueue] = {};  // record numbers
   uint16_t queue_length = 0;    // 0: the highlighted entry alone
   uint16_t queue_position = 0;  // 1-based
   uint16_t attempt = 0;

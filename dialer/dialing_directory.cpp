@@ -139,7 +139,7 @@ std::string RunDialingDirectory() {
         ui::SavedScreen box;
         box.Save();
         ui::ScreenShadowBox(15, 5, 65, 15, kDialBoxAttr, 3);
-        if (d.queue_length == 0) DialOne(static_cast<uint16_t>(browser.Current() - 1));
+        if (d.queue_length == 0) DialOne(static_cast<uint32_t>(browser.Current() - 1));
         else DialTagged();
         box.Restore();
         ui::KeyClearPressedHook();

@@ -1,10 +1,6 @@
 // Loading the directory file into the browser's list, and its line texts.
 #include "dialer/directory_list.h"
 
-#include <unistd.h>
-
-#include <cerrno>
-#include <cstdlib>
 #include <cstring>
 
 #include "platform/machine.h"
@@ -14,24 +10,11 @@
 namespace dialer {
 namespace {
 
-std::string g_failure;  // written once the terminal is handed back
-
-void WriteFailure() {
-  size_t off = 0;
-  while (off < g_failure.size()) {
-    const ssize_t n = write(1, g_failure.data() + off, g_failure.size() - off);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    off += static_cast<size_t>(n);
-  }
-  g_failure.clear();
-}
-
+// The runtime's standard output reaches the user's terminal also after the
+// program has ended.
 [[noreturn]] void CannotLocate(std::string_view file_name) {
-  static const bool armed = std::atexit(WriteFailure) == 0;
-  (void)armed;
-  g_failure = "The file " + std::string(file_name) + " cannot be located.\n" +
-              "Demo aborting. Run demo from directory containing file.\n";
+  pc::rt::WriteLn("The file " + std::string(file_name) + " cannot be located.");
+  pc::rt::WriteLn("Demo aborting. Run demo from directory containing file.");
   pc::Terminate(1);
 }
 

@@ -41,6 +41,16 @@ TEST_F(DialCycleTest, LineSettingsTextOfAnEntry) {
   EXPECT_EQ(LineSettingsText(MakeEntry("a", "1", 300, 'x', 8, 1, 1)), "300,0,8,1,1,N");
 }
 
+TEST_F(DialCycleTest, QueueHoldsTheFirst500TaggedEntriesInListOrder) {
+  DirectoryList& list = Dialer().list;  // every third item untagged: 600 tagged
+  for (int i = 0; i < 900; ++i) list.Add("entry", i % 3 == 0 ? 0 : ui::StringList::kTagged);
+  ASSERT_EQ(CollectQueue(), kMaxQueue);
+  EXPECT_EQ(Dialer().queue[0], 1u);
+  EXPECT_EQ(Dialer().queue[1], 2u);
+  EXPECT_EQ(Dialer().queue[2], 4u);
+  EXPECT_EQ(Dialer().queue[kMaxQueue - 1], 749u);  // the rest are not dialed
+}
+
 // Entries 2 and 5 tagged: record 1, record 4, record 1, ... until carrier.
 TEST_F(DialCycleTest, TaggedEntriesAreDialedInTurnUntilCarrier) {
   std::vector<DialEntry> entries = Numbered(5);

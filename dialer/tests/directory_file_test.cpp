@@ -1,8 +1,9 @@
-#include <unistd.h>
+#include <cstdio>
 
 #include "dialer/dial_entry.h"
 #include "dialer/directory_list.h"
 #include "dialer/tests/dialer_fixture.h"
+#include "platform/runtime.h"
 
 namespace dialer::testing {
 namespace {
@@ -79,16 +80,22 @@ TEST_F(DirectoryFileTest, RecordPastTheEndIsARuntimeError) {
   EXPECT_EXIT(ReplaceEntry(5, MakeEntry("a", "b")), ::testing::ExitedWithCode(100), "");
 }
 
+host::HeadlessFrontEnd* g_front_end = nullptr;
+// On the way out: what the program wrote for the user's terminal, to stderr.
+void ShowHostOutput() { std::fputs(g_front_end->host_output().c_str(), stderr); }
+
 TEST_F(DirectoryFileTest, DirectoryThatCannotBeCreatedEndsWithItsOwnMessage) {
   DirectoryList list;
+  g_front_end = &screen_;
+  pc::rt::AssignOutput(pc::rt::Output::kDos);  // as the terminal runs
   EXPECT_EXIT(
       {
-        dup2(2, 1);  // the two lines go to standard output; let the check see them
+        pc::AddExitProc(ShowHostOutput);
         LoadDirectory("C:\\NOFOLDER\\SALEDIAL.DBF", list);
       },
       ::testing::ExitedWithCode(1),
-      "The file C:\\\\NOFOLDER\\\\SALEDIAL\\.DBF cannot be located\\.\n"
-      "Demo aborting\\. Run demo from directory containing file\\.\n");
+      "The file C:\\\\NOFOLDER\\\\SALEDIAL\\.DBF cannot be located\\.\r?\n"
+      "Demo aborting\\. Run demo from directory containing file\\.\r?\n");
 }
 
 }  // namespace

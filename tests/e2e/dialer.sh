@@ -4,9 +4,11 @@
 # starts attempt 2 after the dial time and Esc returns to the list; with
 # entries 2 and 5 tagged the refused number (BUSY) is passed over and the
 # next one answers, the carrier ends the directory, the click bar shows that
-# entry's speed and settings and the remote system's text appears.
+# entry's speed and settings and the remote system's text appears. Last, a
+# directory file that cannot be opened ends the program with its message.
 . "$(dirname "$0")/lib.sh"
 e2e_init dialer
+trap 'chattr -i "$E2E_DIR/saledial.dbf" 2>/dev/null; e2e_cleanup' EXIT
 [ -x "$BIN/tolvan" ] || e2e_skip "$BIN/tolvan is not built"
 
 busy_port=$(e2e_free_port)   # nothing listens: the modem says BUSY
@@ -115,5 +117,24 @@ e2e_keys Enter
 e2e_wait "Welcome to the dialer test BBS" 15
 e2e_screen | grep -qF "Total Records" && e2e_fail "the directory is still shown after the carrier"
 e2e_wait "38400 E-7-1"
+
+# A directory file that cannot be opened (immutable: not even root may write
+# it): the two lines stay on the terminal and the exit code is 1.
+tmux -L "$E2E_SOCKET" kill-server 2>/dev/null || true
+rm -f "$E2E_DIR/.exit"
+if chattr +i "$E2E_DIR/saledial.dbf" 2>/dev/null; then
+  e2e_start "$BIN/tolvan"
+  e2e_wait "Press Any Key"
+  e2e_keys x
+  e2e_wait "MENU"
+  e2e_keys M-d
+  code=$(e2e_wait_exit 10)
+  [ "$code" = 1 ] || e2e_fail "an unopenable directory ended with exit code $code"
+  e2e_wait "The file SALEDIAL.DBF cannot be located." 3
+  e2e_wait "Demo aborting. Run demo from directory containing file." 3
+  chattr -i "$E2E_DIR/saledial.dbf"
+else
+  echo "dialer: chattr is not available here; the unopenable directory is left to the unit tests"
+fi
 
 echo "PASS dialer"
