@@ -5,6 +5,7 @@
 #include "config/options_pages.h"
 #include "config/setup_file.h"
 #include "config/terminal_options.h"
+#include "dialer/dialing_directory.h"
 #include "platform/cpu.h"
 #include "serial/com_driver.h"
 #include "session/click_bar.h"
@@ -26,7 +27,11 @@ void CmdExit() {
   if (ExitConfirmation()) Term().end_loop = true;
 }
 
-void CmdDialingDirectory() {}
+// When nothing was dialed the click bar and the line stay as they were.
+void CmdDialingDirectory() {
+  const std::string text = dialer::RunDialingDirectory();
+  if (!text.empty()) DrawClickBar(text);
+}
 
 void CmdProtocolMenu(int /*direction*/) {}
 

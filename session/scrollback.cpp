@@ -8,8 +8,7 @@
 #include "config/setup_file.h"
 #include "platform/bios.h"
 #include "platform/runtime.h"
-#include "ui/mouse.h"
-#include "ui/saved_screen.h"
+#include "session/utilities.h"
 #include "ui/screen.h"
 #include "ui/system.h"
 
@@ -66,19 +65,11 @@ void FlushScrollBack() {
 
 void ShowScrollBack() {
   if (!g_scroll.on) return;
-  ui::SavedScreen saved;
-  saved.Save();
-  ui::ScreenClear(7, ' ');
-  ui::MouseHide();
-  bool left, middle, right;
-  int x, y;
-  ui::MouseGetStatus(left, middle, right, x, y);
-  // The viewer reads the file while it stays open: give it everything so far.
-  FlushScrollBack();
-  ui::RunCommand("QSCROLL.EXE SCRBUFF.SCR");
-  saved.Restore();
-  ui::MouseSetPosition(x, y);
-  ui::MouseShow();
+  RunOnClearScreen([] {
+    // The viewer reads the file while it stays open: give it everything so far.
+    FlushScrollBack();
+    ui::RunCommand("QSCROLL.EXE SCRBUFF.SCR");
+  });
 }
 
 void CloseScrollBack() {

@@ -60,4 +60,16 @@ e2e_wait "Are you Sure You Wish to Exit?"
 e2e_keys y
 code=$(e2e_wait_exit 10)
 [ "$code" = 0 ] || e2e_fail "exit code $code"
+
+# No UART at the configured port: the message stays on the user's terminal
+# after the program has ended, with exit code 0.
+tmux -L "$E2E_SOCKET" kill-server 2>/dev/null || true
+rm -f "$E2E_DIR/.exit"
+printf 'com1 = none\n' > "$E2E_DIR/machine.cfg"
+e2e_start "$BIN/tolvan"
+e2e_wait "Press Any Key"
+e2e_keys Enter
+code=$(e2e_wait_exit 10)
+[ "$code" = 0 ] || e2e_fail "exit code $code without a serial port"
+e2e_wait "Cannot open serial port."
 echo "PASS terminal"
