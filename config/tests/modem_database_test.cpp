@@ -147,6 +147,7 @@ TEST(ShippedModemDatabase, EveryEntryIsComplete) {
 
   const std::vector<std::string> names = ReadModemNames(TextLines(text));
   ASSERT_GE(names.size(), 10u);
+  for (const std::string& name : names) EXPECT_LE(name.size(), 42u) << name << ": wider than the list";
   for (size_t n = 1; n < names.size(); ++n) {  // the last "@" line closes the file
     ModemEntry e;
     ASSERT_TRUE(ReadModemEntry(TextLines(text), n, e));

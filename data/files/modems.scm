@@ -6,7 +6,7 @@
 ; command.  Then "^" commands written to the modem on request, "$" hardware
 ; notes and "*" additional information, up to 9 lines of each, up to 66
 ; characters each.  The last line of the file is an "@" line of its own.
-@Tolvan virtual modem (machine.cfg: com1 = modem)
+@Tolvan virtual modem (com1 = modem)
 38400
 ATV1Q0X4&C1&D2
 ATDT
@@ -256,7 +256,7 @@ NONE
 *For a modem that does not know a command, answer No and set it up
 *by hand: V1 word results, X4 busy and dial tone detection, &C1
 *carrier detect follows the carrier, &D2 a DTR drop hangs up.
-@Hayes compatible 9600/14400 with RTS/CTS (other makes)
+@Hayes compatible 14400 (other makes)
 38400
 ATV1Q0X4&C1&D2&K3
 ATDT

@@ -69,6 +69,8 @@ with open(path, "wb") as f:
     f.write(entry("Test BBS", "127.0.0.1:" + bbs, 38400, "E", 7, 1, 2))
 PY
 
+# The defaults, so that no first-run pages come up.
+python3 "$(dirname "$0")/setup_record.py" "$E2E_DIR/setup.sls"
 e2e_start "$BIN/tolvan"
 e2e_wait "Press Any Key"
 e2e_keys x

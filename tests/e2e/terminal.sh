@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# TOLVAN in a fresh folder with COM1 on a local tcp remote: the opening
-# screen, the defaults written, the modem initialisation received first,
+# TOLVAN with the default setup record and COM1 on a local tcp remote: the
+# opening screen, the modem initialisation received first,
 # remote text shown, typed text sent, Alt-H sending the hang-up string and
 # dropping the call, Alt-X with Yes ending with exit code 0.
 . "$(dirname "$0")/lib.sh"
@@ -38,13 +38,15 @@ e2e_background python3 "$E2E_DIR/remote.py" "$port" "$E2E_DIR/remote.log"
 sleep 0.3
 printf 'com1 = tcp:127.0.0.1:%s\nline_speedup = 10\n' "$port" > "$E2E_DIR/machine.cfg"
 
+# The defaults as the first run writes them (the first run's pages are
+# tested in setup.sh).
+python3 "$(dirname "$0")/setup_record.py" "$E2E_DIR/setup.sls"
 e2e_start "$BIN/tolvan"
 e2e_wait "Tolvane Ver 1.0"
 e2e_wait "Press Any Key or Click a Mouse Key"
 e2e_keys Enter
 e2e_wait "Welcome to the test remote"
 e2e_wait "DIALER"
-[ "$(stat -c %s "$E2E_DIR/setup.sls")" = 2765 ] || e2e_fail "setup.sls was not written with the defaults"
 head -c 6 "$E2E_DIR/remote.log" | grep -q $'^ATZE0\r$' || e2e_fail "the remote did not get ATZ E0 CR first"
 
 e2e_keys -l "hello there"
