@@ -3,12 +3,24 @@
 // copy.
 #include "session/first_run.h"
 
+#include "config/modem_configuration.h"
+#include "config/options_pages.h"
 #include "config/setup_file.h"
+#include "config/terminal_options.h"
 
 namespace tolvan {
 
 void FirstRunSetup() {
   WriteDefaultSetup();
+  TerminalOptionsDialog();
+  ModemConfiguration();
+  OptionsPageDialog(3);
+  OptionsPageDialog(4);
+  OptionsPageDialog(5);
+  // EXTERNAL PROTOCOLS: the external protocol editor (EditExtProtocols,
+  // transfer/protocol_menu.h) belongs here, between the macros and the
+  // archivers.
+  OptionsPageDialog(7);
   ReadSetupRecord(Settings().main);
 }
 
