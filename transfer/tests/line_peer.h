@@ -24,7 +24,7 @@
 
 extern char** environ;
 
-namespace tolvan::testing {
+namespace tolvan::ztest {
 
 struct PeerOptions {
   double bytes_per_second = 0;  // 0: not paced
@@ -220,4 +220,4 @@ class LinePeer {
   int status_ = 0;
 };
 
-}  // namespace tolvan::testing
+}  // namespace tolvan::ztest

@@ -10,6 +10,8 @@
 #include <memory>
 #include <random>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "host/line_backends.h"
 #include "platform/cpu.h"
@@ -18,7 +20,7 @@
 #include "transfer/tests/line_peer.h"
 #include "ui/toolkit.h"
 
-namespace tolvan::testing {
+namespace tolvan::ztest {
 
 namespace fs = std::filesystem;
 
@@ -81,6 +83,7 @@ class ZmodemLineTest : public ::testing::Test {
     ASSERT_TRUE(config.com[0]) << error;
     config.line_speedup = speedup;
     config.drives[2] = local_;
+    config.programs = programs_;
     pc::ResetMachine(std::move(config));
     serial::ComResetForTests();
     ui::ToolkitStartup();
@@ -99,7 +102,9 @@ class ZmodemLineTest : public ::testing::Test {
   }
 
   fs::path root_, local_, remote_, old_cwd_;
+  // Known programs of the machine (DOS name -> host executable).
+  std::vector<std::pair<std::string, fs::path>> programs_;
   std::unique_ptr<LinePeer> peer_;
 };
 
-}  // namespace tolvan::testing
+}  // namespace tolvan::ztest

@@ -5,7 +5,7 @@
 #include "transfer/tests/zmodem_line_fixture.h"
 #include "transfer/zmodem.h"
 
-namespace tolvan::testing {
+namespace tolvan::ztest {
 namespace {
 
 using SzToUs = ZmodemLineTest;
@@ -131,4 +131,4 @@ TEST_F(UsToRz, MissingFileFails) {
 }
 
 }  // namespace
-}  // namespace tolvan::testing
+}  // namespace tolvan::ztest
