@@ -25,10 +25,16 @@
 
 namespace tolvan::testing {
 
-// A test line whose far end reacts to every byte the UART sends.
+// A test line whose far end reacts to every byte the UART sends, and may
+// act whenever the UART looks for bytes to receive.
 class FarEnd : public host::TestLine {
  public:
   std::function<void(uint8_t)> on_byte;
+  std::function<void()> on_poll;
+  size_t Receive(uint8_t* buffer, size_t max) override {
+    if (on_poll) on_poll();
+    return host::TestLine::Receive(buffer, max);
+  }
   void Transmit(const uint8_t* data, size_t count) override {
     host::TestLine::Transmit(data, count);
     for (size_t i = 0; i < count; ++i)
