@@ -8,6 +8,8 @@
 #include "session/system_menu.h"
 #include "session/terminal_state.h"
 #include "session/utilities.h"
+#include "transfer/ext_protocols.h"
+#include "transfer/protocol_menu.h"
 #include "ui/mouse.h"
 
 namespace tolvan {
@@ -22,7 +24,13 @@ void CmdExit() {
 
 void CmdDialingDirectory() {}
 
-void CmdProtocolMenu(int /*direction*/) {}
+void CmdProtocolMenu(int direction) {
+  ProtocolContext context;
+  context.choose_file = ChooseFile;
+  context.current_speed = Term().current_speed;
+  context.zmodem_result = &Term().zmodem_result;
+  ChooseProtocol(direction, context);
+}
 
 void CmdHangUp() { HangUp(); }
 
@@ -62,7 +70,10 @@ void CmdFullHelp() { FullHelp(); }
 
 void CmdScrollBack() {}
 
-void CmdSetupItem(int /*id*/) { ReloadSetup(); }
+void CmdSetupItem(int id) {
+  if (id == 407) EditExtProtocols();
+  ReloadSetup();
+}
 
 void DispatchCommandKey(uint8_t scan) {
   switch (scan) {

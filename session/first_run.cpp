@@ -4,11 +4,16 @@
 #include "session/first_run.h"
 
 #include "config/setup_file.h"
+#include "transfer/ext_protocols.h"
 
 namespace tolvan {
 
 void FirstRunSetup() {
   WriteDefaultSetup();
+  // Terminal options, modem configuration, general, file paths and macros
+  // come first.
+  EditExtProtocols();
+  // The archivers come last.
   ReadSetupRecord(Settings().main);
 }
 
