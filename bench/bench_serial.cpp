@@ -172,7 +172,7 @@ int main(int argc, char** argv) {
   // speed-up gets three tries, and one whole stream counts.
   unsigned best = 0;
   StreamRun best_run;
-  for (unsigned speedup = 16; speedup <= (1u << 20); speedup *= 2) {
+  for (unsigned speedup = 16; speedup <= (1u << 20); speedup *= 4) {
     StreamRun run;
     for (int attempt = 0; attempt < 3 && !run.whole; ++attempt) run = ReadStream(bytes, speedup);
     if (!run.whole) break;

@@ -28,22 +28,19 @@ double Seconds(std::chrono::steady_clock::time_point since) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
 }
 
-// CR LF lines of 0 to 120 characters, like prose and program listings.
+// CR LF lines of 0 to 120 characters, like prose and program listings: a
+// megabyte of them, written over and over.
 void Generate(const fs::path& path, uint64_t bytes) {
-  std::ofstream out(path, std::ios::binary);
   std::mt19937 random(1);
   std::string chunk;
-  uint64_t written = 0;
-  while (written < bytes) {
-    chunk.clear();
-    while (chunk.size() < (1u << 20)) {
-      const int length = static_cast<int>(random() % 121);
-      for (int i = 0; i < length; ++i) chunk += static_cast<char>(i % 9 == 8 ? ' ' : 'a' + random() % 26);
-      chunk += "\r\n";
-    }
-    out.write(chunk.data(), static_cast<std::streamsize>(chunk.size()));
-    written += chunk.size();
+  while (chunk.size() < (1u << 20)) {
+    const int length = static_cast<int>(random() % 121);
+    for (int i = 0; i < length; ++i) chunk += static_cast<char>(i % 9 == 8 ? ' ' : 'a' + random() % 26);
+    chunk += "\r\n";
   }
+  std::ofstream out(path, std::ios::binary);
+  for (uint64_t written = 0; written < bytes; written += chunk.size())
+    out.write(chunk.data(), static_cast<std::streamsize>(chunk.size()));
 }
 
 // Best of three runs of `wc -l`, in seconds.

@@ -141,8 +141,8 @@ struct EmuState {
 // The one instance (defined inline so that every access is a plain load).
 inline EmuState g_emuState;
 inline EmuState& State() { return g_emuState; }
-// Back to the state before EmuStartup (hooks default, windows zeroed,
-// nothing installed). For tests; does not touch the timer vector.
+// For tests and the fuzzer: the note timer removed when installed, every
+// setting as before EmuStartup, the default hooks, and EmuReset(80, 25).
 void ResetEmulationState();
 
 // The current window, and window 0 on which the ANSI interpreter works.

@@ -43,6 +43,7 @@ void FillMissing(EmuHooks& h) {
 }  // namespace
 
 void ResetEmulationState() {
+  RemoveNoteTimer();
   EmuState& s = State();
   s = EmuState{};
   s.hooks = EmuDefaultHooks();

@@ -85,6 +85,13 @@ void NoteTimerExit() {
   State().noteTimerInstalled = false;
 }
 
+// A machine reset (tests) discards the vectors and exit procedures, and with
+// them the installed timer.
+void ForgetNoteTimer() {
+  State().noteTimerInstalled = false;
+  State().notes = NoteQueue{};
+}
+
 }  // namespace
 
 void SetToneWait(ToneWait wait) { g_toneWait = wait ? wait : WaitAtIdlePoint; }
@@ -145,6 +152,7 @@ void InstallNoteTimer() {
   g_previousTimer = pc::GetVector(kTimerVector);
   pc::SetVector(kTimerVector, NoteTimerHandler);
   pc::AddExitProc(NoteTimerExit);
+  pc::AtMachineReset(ForgetNoteTimer);
   State().noteTimerInstalled = true;
 }
 

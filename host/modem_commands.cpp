@@ -13,13 +13,11 @@ char Upper(char c) { return static_cast<char>(std::toupper(static_cast<unsigned 
 // A decimal argument at pos (none = 0); false when it is out of range.
 bool Number(std::string_view line, size_t& pos, int max, int& value) {
   value = 0;
-  size_t start = pos;
   while (pos < line.size() && std::isdigit(static_cast<unsigned char>(line[pos]))) {
     value = value * 10 + (line[pos] - '0');
     if (value > 999) return false;
     ++pos;
   }
-  (void)start;
   return value <= max;
 }
 

@@ -214,22 +214,4 @@ void NetConnector::Service() {
   if (LineClockMicros() >= deadline_us_) Fail(CallOutcome::kTimedOut, host_ + ": no answer");
 }
 
-UniqueFd ConnectBlocking(const std::string& host, uint16_t port, int timeout_ms, std::string& error) {
-  NetConnector connector;
-  uint64_t deadline = LineClockMicros() + static_cast<uint64_t>(timeout_ms) * 1000u;
-  connector.Start(host, port, deadline);
-  while (connector.outcome() == CallOutcome::kPending) {
-    pollfd pfd{connector.PollFd(), connector.PollEvents(), 0};
-    uint64_t now = LineClockMicros();
-    int wait_ms = now >= deadline ? 0 : static_cast<int>((deadline - now) / 1000 + 1);
-    poll(&pfd, 1, wait_ms);
-    connector.Service();
-  }
-  if (connector.outcome() != CallOutcome::kConnected) {
-    error = connector.error();
-    return UniqueFd();
-  }
-  return connector.TakeSocket();
-}
-
 }  // namespace host

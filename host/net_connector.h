@@ -64,7 +64,4 @@ class NetConnector {
   UniqueFd socket_;
 };
 
-// Blocking convenience for tests and simple tools: connects within timeout.
-UniqueFd ConnectBlocking(const std::string& host, uint16_t port, int timeout_ms, std::string& error);
-
 }  // namespace host

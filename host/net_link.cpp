@@ -22,6 +22,8 @@ void NetLink::Call(const std::string& host, uint16_t port, WireMode mode, uint64
 }
 
 void NetLink::HangUp() {
+  // What the UART already sent is on the wire: let it go before the close.
+  if (state_ == State::kConnected && !outbox_.empty()) FlushOutbox();
   connector_.Cancel();
   socket_.reset();
   inbox_.clear();

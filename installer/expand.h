@@ -13,7 +13,8 @@
 //   length less 3, extended by E when they are all ones; the high bits of V
 //   and D give the distance less 1, so a factor's window is 512, 1024, 2048
 //   or 4096 bytes and its longest copy L + 255 + 3.
-// - The stream has no end code: output stops at the uncompressed size.
+// - The stream has no end code: output stops at the uncompressed size, and
+//   a copy that would run past it is cut there.
 //
 // Test vector: factor 1, empty follower sets, bytes 'A' 144 3 0: writes
 // "A" and then copies 6 bytes from 1 back: "AAAAAAA".

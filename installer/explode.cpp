@@ -3,11 +3,12 @@
 
 #include <algorithm>
 #include <memory>
+#include <vector>
 
 namespace installer {
 namespace {
 
-constexpr unsigned kLookupBits = 10;  // codes up to this long are found in one step
+constexpr unsigned kLookupBits = 9;  // codes up to this long are found in one step
 constexpr unsigned kMaxCodeBits = 16;
 
 uint16_t Reverse16(uint16_t v) {
@@ -45,25 +46,17 @@ class CodeTable {
   // end of data returns 0 with io.ended() set.
   int Decode(MemberIo& io) const {
     const uint32_t next = io.PeekBits(kMaxCodeBits);
-    const uint16_t hit = lookup_[next & ((1u << lookup_bits_) - 1)];
+    uint16_t hit = first_[next & ((1u << first_bits_) - 1)];
+    if (hit & kSecondLevel) {
+      hit = second_[(hit & ~kSecondLevel) + ((next >> first_bits_) & ((1u << second_bits_) - 1))];
+    }
     unsigned bits = hit >> 8;
-    int value = hit & 0xFF;
     if (hit == 0) {
-      bits = 0;
-      for (unsigned i = first_long_; i < count_; ++i) {
-        if ((next & ((1u << entries_[i].bits) - 1)) == entries_[i].code) {
-          bits = entries_[i].bits;
-          value = entries_[i].value;
-          break;
-        }
-      }
-      if (bits == 0) {
-        if (io.held_bits() >= max_bits_) return -1;
-        bits = max_bits_;  // any code would need more bits than are left
-      }
+      if (io.held_bits() >= max_bits_) return -1;
+      bits = max_bits_;  // any code would need more bits than are left
     }
     io.DropBits(bits);
-    return io.ended() ? 0 : value;
+    return io.ended() ? 0 : hit & 0xFF;
   }
 
  private:
@@ -72,6 +65,7 @@ class CodeTable {
     uint8_t value;
     uint8_t bits;
   };
+  static constexpr uint16_t kSecondLevel = 0x8000;  // first_ slot: offset into second_
 
   // Shannon-Fano codes: sorted by (length, value), handed out from the last
   // entry back as left-aligned 16-bit numbers, then reversed.
@@ -91,24 +85,38 @@ class CodeTable {
     max_bits_ = entries_[count_ - 1].bits;
   }
 
-  // Slot = the next lookup_bits_ bits; each holds the first entry (in the
-  // sorted order, as a walk bit by bit would meet them) whose code they
-  // begin with. A code whose reversed form does not fit its length can
-  // never match and is left out; longer codes are searched in Decode.
+  // Two levels: the first lookup_bits_ bits pick a slot holding a code of
+  // up to that length (bits << 8 | value) or a block of second_ indexed by
+  // the following bits. Each slot holds the first entry in the sorted order
+  // whose code the bits begin with, as a walk bit by bit would meet them.
+  // A code whose reversed form does not fit its length can never match and
+  // is left out.
   void BuildLookup() {
-    lookup_bits_ = std::min(max_bits_, kLookupBits);
-    const unsigned slots = 1u << lookup_bits_;
-    std::fill(lookup_, lookup_ + slots, uint16_t{0});
-    first_long_ = count_;
+    first_bits_ = std::min(max_bits_, kLookupBits);
+    second_bits_ = max_bits_ - first_bits_;
+    std::fill(first_, first_ + (1u << first_bits_), uint16_t{0});
+    second_.clear();
     for (unsigned i = count_; i-- > 0;) {
       const Entry& e = entries_[i];
-      if (e.bits > lookup_bits_) {
-        first_long_ = i;
+      if (e.code >> e.bits) continue;
+      const uint16_t packed = static_cast<uint16_t>(e.bits << 8 | e.value);
+      if (e.bits <= first_bits_) {
+        for (unsigned slot = e.code; slot < (1u << first_bits_); slot += 1u << e.bits) {
+          first_[slot] = packed;
+        }
         continue;
       }
-      if (e.code >> e.bits) continue;
-      for (unsigned slot = e.code; slot < slots; slot += 1u << e.bits) {
-        lookup_[slot] = static_cast<uint16_t>(e.bits << 8 | e.value);
+      uint16_t& head = first_[e.code & ((1u << first_bits_) - 1)];
+      if (head != 0 && !(head & kSecondLevel)) continue;  // a shorter code wins
+      if (head == 0) {
+        head = static_cast<uint16_t>(kSecondLevel | second_.size());
+        second_.resize(second_.size() + (1u << second_bits_), 0);
+      }
+      const unsigned rest_bits = e.bits - first_bits_;
+      uint16_t* block = second_.data() + (head & ~kSecondLevel);
+      for (unsigned slot = e.code >> first_bits_; slot < (1u << second_bits_);
+           slot += 1u << rest_bits) {
+        block[slot] = packed;
       }
     }
   }
@@ -116,9 +124,9 @@ class CodeTable {
   Entry entries_[256] = {};
   unsigned count_ = 0;
   unsigned max_bits_ = 0;
-  unsigned lookup_bits_ = 0;
-  unsigned first_long_ = 0;
-  uint16_t lookup_[1u << kLookupBits] = {};  // bits << 8 | value; 0 = not here
+  unsigned first_bits_ = 0, second_bits_ = 0;
+  uint16_t first_[1u << kLookupBits] = {};
+  std::vector<uint16_t> second_;
 };
 
 struct Trees {

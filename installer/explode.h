@@ -15,10 +15,11 @@
 //   a match: the distance's low bits plain, its high bits from the distance
 //   tree, then the length from the length tree, where the largest code
 //   (63) is followed by 8 more bits of length.
-// - The stream has no end code: output stops at the uncompressed size.
+// - The stream has no end code: output stops at the uncompressed size, and
+//   a copy that would run past it is cut there.
 //
-// Codes are found through a lookup table on the next bits instead of a
-// walk bit by bit; a code the table cannot hold is found by the walk.
+// Codes are found through a two-level lookup table on the next bits instead
+// of a walk bit by bit; the table gives the code the walk would find first.
 #pragma once
 #include "installer/member_io.h"
 

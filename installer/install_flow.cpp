@@ -1,7 +1,9 @@
 // The INSTALL program's screens and steps.
 #include "installer/install_flow.h"
 
+#include "installer/messages.h"
 #include "installer/zip_archive.h"
+#include "platform/codepage.h"
 #include "platform/dos.h"
 #include "platform/machine.h"
 #include "platform/runtime.h"
@@ -31,6 +33,17 @@ void ShowDocumentation() {
   pc::dos::Exec("QS.exe", "Tolvanix.doc");
   pc::rt::SwapVectors();
   screen.Restore();
+}
+
+// The last n whole lines of text (each ended by CR LF).
+std::string LastLines(const std::string& text, int n) {
+  size_t from = text.rfind("\r\n");
+  if (from == std::string::npos) return {};
+  for (int i = 0; i < n && from != std::string::npos; ++i) {
+    from = from == 0 ? std::string::npos : text.rfind("\r\n", from - 1);
+  }
+  const size_t start = from == std::string::npos ? 0 : from + 2;
+  return text.substr(start, text.rfind("\r\n") + 2 - start);
 }
 
 }  // namespace
@@ -93,9 +106,27 @@ bool InstallFiles(const InstallChoice& choice) {
   }
   pc::rt::Check(pc::dos::ChDir(destination));
 
+  // The lines go to the text area; the last ones are kept, so that when the
+  // program must end they can still be read after the screen is gone.
+  std::string kept;
+  SetMessageSink([&kept](std::string_view text) {
+    if (!text.empty() && text.back() == '\n') {
+      pc::rt::WriteLn(text.substr(0, text.size() - 1));
+      kept += std::string(text.substr(0, text.size() - 1)) + "\r\n";
+    } else {
+      pc::rt::Write(text);
+      kept += text;
+    }
+    if (kept.size() > 4096) kept.erase(0, kept.size() - 2048);
+  });
   const ExtractEnd end = ExtractArchive(ArchiveName(choice.drive.empty() ? "A" : choice.drive));
+  SetMessageSink({});
   ui::ScreenResetWindow();
-  return end == ExtractEnd::kWalked;
+  if (end == ExtractEnd::kWalked) return true;
+  if (pc::FrontEnd* front_end = pc::CurrentFrontEnd()) {
+    front_end->HostOutput(pc::cp437::ToUtf8Text(LastLines(kept, 2)));
+  }
+  return false;
 }
 
 void CompletionBox(const std::string& destination) {

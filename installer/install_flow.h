@@ -3,8 +3,11 @@
 // the diskette into it and ends with a box that tells how to start the
 // program and offers the documentation in the viewer.
 //
-// Departure from the plain flow: a root directory given as destination is
-// used as it is instead of being created (creating it can only fail).
+// Departures from the plain flow: a root directory given as destination is
+// used as it is instead of being created (creating it can only fail); an
+// output file that cannot be created ends the program with exit code 1
+// (not 0), and its two lines are handed to the host terminal so that they
+// can still be read once the screen is gone.
 #pragma once
 #include <string>
 

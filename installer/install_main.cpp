@@ -1,7 +1,10 @@
-// Entry point (placeholder until the program lands).
-#include <cstdio>
+// INSTALL: unpacks the package's archive TOLVAN.XXX from the installation
+// diskette into a directory of the user's choice.
+#include "host/boot.h"
+#include "installer/install_flow.h"
+#include "platform/machine.h"
 
-int main() {
-  std::puts("INSTALL: not built yet");
-  return 0;
+int main(int argc, char** argv) {
+  host::BootProgram(argc, argv);
+  pc::RunProgram(&installer::RunInstaller);
 }

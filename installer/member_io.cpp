@@ -81,7 +81,7 @@ void MemberIo::Finish() {
   count_ = 0;
 }
 
-void MemberIo::CopyBack(uint32_t distance, uint32_t length) {
+void MemberIo::CopyBackSlow(uint32_t distance, uint32_t length) {
   // Before the start of the member there are only zeros.
   while (length > 0 && total_ < distance) {
     WriteByte(0);
@@ -101,6 +101,18 @@ void MemberIo::CopyBack(uint32_t distance, uint32_t length) {
     length -= run;
     from += run;
     if (from == kWindowSize) from = 0;
+    if (count_ == kWindowSize) FlushFull();
+  }
+}
+
+void MemberIo::WriteBytes(const uint8_t* data, size_t count) {
+  while (count > 0) {
+    const uint16_t n = static_cast<uint16_t>(std::min<size_t>(count, kWindowSize - count_));
+    std::memcpy(buffer_ + count_, data, n);
+    count_ = static_cast<uint16_t>(count_ + n);
+    total_ += n;
+    data += n;
+    count -= n;
     if (count_ == kWindowSize) FlushFull();
   }
 }

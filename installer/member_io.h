@@ -32,7 +32,9 @@ enum class DecodeStatus {
 
 class MemberIo {
  public:
-  static constexpr uint16_t kInputBlock = 512;
+  // Compressed data is read in blocks of this size. (512 bytes on the PC;
+  // the size changes nothing but the number of DOS calls.)
+  static constexpr uint16_t kInputBlock = 16384;
   static constexpr uint16_t kWindowSize = 8193;
 
   // Reads up to count bytes; returns the number read, 0 at the end, -1 on error.
@@ -93,10 +95,32 @@ class MemberIo {
     ++total_;
     if (++count_ == kWindowSize) FlushFull();
   }
+  // Writes count bytes at once.
+  void WriteBytes(const uint8_t* data, size_t count);
+  // Room for n more bytes in the output buffer before it must be handed
+  // on: the place to write them, or nullptr. Commit(n) then takes them.
+  uint8_t* Reserve(uint32_t n) { return count_ + n <= kWindowSize ? buffer_ + count_ : nullptr; }
+  void Commit(uint32_t n) {
+    count_ = static_cast<uint16_t>(count_ + n);
+    total_ += n;
+    if (count_ == kWindowSize) FlushFull();
+  }
   // Writes length bytes taken from distance bytes back in the output
   // (1..kWindowSize); positions before the start of the member give 0.
   // Overlapping copies repeat bytes, as a byte-by-byte copy does.
-  void CopyBack(uint32_t distance, uint32_t length);
+  void CopyBack(uint32_t distance, uint32_t length) {
+    // Most copies are short and wrap nothing: a forward byte loop, which
+    // repeats overlapping bytes as it should.
+    if (distance <= total_ && distance <= count_ && count_ + length < kWindowSize) {
+      uint8_t* to = buffer_ + count_;
+      const uint8_t* from = to - distance;
+      for (uint32_t i = 0; i < length; ++i) to[i] = from[i];
+      count_ = static_cast<uint16_t>(count_ + length);
+      total_ += length;
+      return;
+    }
+    CopyBackSlow(distance, length);
+  }
   // Stored members: every remaining input byte to the output.
   void CopyRest();
   // Hands on what is left in the output buffer.
@@ -111,6 +135,7 @@ class MemberIo {
   uint32_t crc() const { return ~crc_; }
 
  private:
+  void CopyBackSlow(uint32_t distance, uint32_t length);
   bool LoadBlock();
   void Refill();
   uint32_t TakeRest();

@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 
+#include "installer/archive_reader.h"
 #include "installer/dos_handles.h"
 #include "installer/member_io.h"
 #include "installer/member_names.h"
@@ -46,9 +47,8 @@ class Walk {
   explicit Walk(uint16_t archive) : archive_(archive), io_(std::make_unique<MemberIo>()) {}
 
   ExtractEnd Run() {
-    DosSeek(archive_, 0, pc::dos::kSeekSet);
     uint8_t signature[4];
-    while (DosRead(archive_, signature, 4) == 4) {
+    while (archive_.Read(signature, 4) == 4) {
       bool go_on = false;
       switch (Le32(signature)) {
         case kLocalHeader: go_on = ExtractMember(); break;
@@ -63,14 +63,12 @@ class Walk {
 
  private:
   bool ReadFixed(uint8_t* buffer, uint16_t size) {
-    if (DosRead(archive_, buffer, size) == size) return true;
+    if (archive_.Read(buffer, size) == size) return true;
     SayLine("Invalid Zipfile Header");  // the archive ends inside a header
     return false;
   }
 
-  bool Skip(uint32_t bytes) {
-    return bytes == 0 || DosSeek(archive_, static_cast<int32_t>(bytes), pc::dos::kSeekCur) >= 0;
-  }
+  bool Skip(uint32_t bytes) { return archive_.Skip(bytes); }
 
   // A variable part kept as text: its first 255 bytes; the rest is skipped.
   bool ReadText(uint16_t length, std::string& text) {
@@ -97,8 +95,7 @@ class Walk {
     const LocalHeader header(fixed);
     std::string name;
     if (!ReadText(header.name_length, name) || !Skip(header.extra_length)) return false;
-    const int32_t data_start = DosSeek(archive_, 0, pc::dos::kSeekCur);
-    if (data_start < 0) return false;
+    const uint32_t data_start = archive_.position();
 
     const MemberPath path = ResolveMemberName(name);
     if (!path.unsafe.empty()) {
@@ -110,12 +107,16 @@ class Walk {
       ExtractFile(header, name, path.dos_name);
       if (end_ != ExtractEnd::kWalked) return false;
     }
-    return DosSeek(archive_, data_start + static_cast<int32_t>(header.compressed),
-                   pc::dos::kSeekSet) >= 0;
+    const uint64_t data_end = uint64_t{data_start} + header.compressed;
+    return data_end <= UINT32_MAX && archive_.SkipTo(static_cast<uint32_t>(data_end));
   }
 
   // Creates the folders a name runs through ("A\B\C.TXT": A and A\B).
+  // Members of one folder usually follow each other: the folder checked
+  // last is not checked again.
   void MakeFolders(const std::string& dos_name) {
+    const size_t last = dos_name.rfind('\\');
+    if (last == std::string::npos || dos_name.compare(0, last, made_folder_) == 0) return;
     for (size_t at = dos_name.find('\\'); at != std::string::npos;
          at = dos_name.find('\\', at + 1)) {
       const std::string folder = dos_name.substr(0, at);
@@ -126,8 +127,10 @@ class Walk {
       if (code != 0) {
         Say(" DOS error [" + DosErrorReason(code) + "] on file [" + folder + "] ");
         SayLine();
+        return;
       }
     }
+    made_folder_ = dos_name.substr(0, last);
   }
 
   void ExtractFile(const LocalHeader& header, const std::string& name,
@@ -142,7 +145,7 @@ class Walk {
     const uint16_t out = static_cast<uint16_t>(created);
     bool write_failed = false;
     io_->Start({header.flags, header.compressed, header.size},
-               [this](uint8_t* buffer, uint16_t count) { return DosRead(archive_, buffer, count); },
+               [this](uint8_t* buffer, uint16_t count) { return archive_.Read(buffer, count); },
                [out, &write_failed](const uint8_t* data, uint16_t count) {
                  if (!write_failed && DosWrite(out, data, count) < 0) write_failed = true;
                },
@@ -165,9 +168,10 @@ class Walk {
     SayLine(write_failed ? "  failed." : "  done.");
   }
 
-  const uint16_t archive_;
+  ArchiveReader archive_;
   std::unique_ptr<MemberIo> io_;
   ExtractEnd end_ = ExtractEnd::kWalked;
+  std::string made_folder_;
 };
 
 }  // namespace

@@ -14,6 +14,9 @@
 //   refused with a line; folders in names are created.
 // - A failed write (a full disk) is reported once and the member ends with
 //   "  failed." instead of "  done.".
+// - A read error or an archive that ends inside a member's data ends that
+//   member's data (the CRC warning follows) instead of handing out stale
+//   bytes.
 #pragma once
 #include <string_view>
 

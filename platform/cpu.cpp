@@ -44,7 +44,8 @@ struct CpuState {
   InterruptHandler vectors[256] = {};
   bool if_flag = true;
   uint8_t running = 0;       // IRQs whose handler is on the stack
-  uint64_t wake_count = 0;   // interrupts taken, keys and mouse events
+  uint64_t wake_count = 0;
+  uint64_t idle_seen_wake = 0;  // wake_count when Idle last returned   // interrupts taken, keys and mouse events
   uint64_t next_ns = 0;      // earliest timed work of the devices and timer
   uint64_t next_periodic_ns = 0;
   uint64_t last_present_ns = 0;
@@ -443,8 +444,17 @@ void InterruptWindow() { detail::Window(); }
 void RequestWindowService() { detail::g_gate.service = 1; }
 
 void Idle() {
+  // An interrupt taken since the last Idle (a byte that arrived while the
+  // caller was deciding it had nothing to do) ends this one at once, so no
+  // wake-up is lost between a check and the wait.
+  if (g.wake_count != g.idle_seen_wake) {
+    InterruptWindow();
+    g.idle_seen_wake = g.wake_count;
+    return;
+  }
   // Returns at the next tick at the latest, also when IF is clear.
   Wait(g.timer.next_tick_ns + 1000, WaitKind::kIdle);
+  g.idle_seen_wake = g.wake_count;
 }
 
 bool HaltFor(uint32_t microseconds) {

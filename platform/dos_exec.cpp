@@ -57,7 +57,59 @@ std::string ShellQuote(std::string_view word) {
   return out + "'";
 }
 
-bool LookupProgram(std::string_view word, fs::path& exe) {
+bool IsOwnProgram(const fs::path& exe) {
+  if (S().program_dir.empty()) return false;
+  std::error_code ec;
+  const fs::path real = fs::canonical(exe, ec);
+  if (ec) return false;
+  for (const char* own : kOwnPrograms) {
+    const fs::path mine = fs::canonical(S().program_dir / own, ec);
+    if (!ec && mine == real) return true;
+  }
+  return false;
+}
+
+bool Executable(const fs::path& exe);
+
+// A table entry for one of the package's programs beside the running one.
+bool IsOwnName(const fs::path& exe) {
+  if (S().program_dir.empty() || exe.parent_path() != S().program_dir) return false;
+  for (const char* own : kOwnPrograms) {
+    if (exe.filename() == own) return true;
+  }
+  return false;
+}
+
+// A package program that is not beside the running one under its build
+// name (qs) may be there under its DOS name (QS.EXE), as an installed
+// package has it: the file of that name in the current directory, as DOS
+// looks there first, else beside the running program.
+bool FindInstalled(const fs::path& own, fs::path& exe) {
+  const std::string base = cp437::Upper(own.filename().string());
+  const std::string candidates[] = {base + ".EXE", base};
+  for (const auto& name : candidates) {
+    Path p;
+    if (Resolve(name, Leaf::kName, kErrFileNotFound, p) == 0 && p.device == Device::kFile &&
+        p.leaf_exists && Executable(p.Host())) {
+      exe = p.Host();
+      return true;
+    }
+  }
+  std::error_code ec;
+  for (const auto& entry : fs::directory_iterator(S().program_dir, ec)) {
+    const std::string shown = cp437::Upper(entry.path().filename().string());
+    for (const auto& name : candidates) {
+      if (shown == name && Executable(entry.path())) {
+        exe = entry.path();
+        return true;
+      }
+    }
+  }
+  return false;
+}
+
+// own: the program is one of the package's (it takes DOS paths).
+bool LookupProgram(std::string_view word, fs::path& exe, bool& own) {
   std::string name = cp437::Upper(word);
   const size_t slash = name.find_last_of("\\/:");
   if (slash != std::string::npos) name = name.substr(slash + 1);
@@ -73,6 +125,8 @@ bool LookupProgram(std::string_view word, fs::path& exe) {
     for (const auto& [key, path] : S().programs) {
       if (key == candidate) {
         exe = path;
+        own = IsOwnProgram(exe);
+        if (!Executable(exe) && IsOwnName(exe) && FindInstalled(path, exe)) own = true;
         return true;
       }
     }
@@ -80,17 +134,6 @@ bool LookupProgram(std::string_view word, fs::path& exe) {
   return false;
 }
 
-bool IsOwnProgram(const fs::path& exe) {
-  if (S().program_dir.empty()) return false;
-  std::error_code ec;
-  const fs::path real = fs::canonical(exe, ec);
-  if (ec) return false;
-  for (const char* own : kOwnPrograms) {
-    const fs::path mine = fs::canonical(S().program_dir / own, ec);
-    if (!ec && mine == real) return true;
-  }
-  return false;
-}
 
 // A word of a mapped host program's command line: an existing file becomes
 // its host path.
@@ -210,13 +253,13 @@ void Relay(int master, LineBackend& line, pid_t pid, int& status) {
   if (master_open) drain_master();
 }
 
-uint16_t RunChild(const Child& spec) {
+uint16_t RunChild(const Child& line_spec) {
   InterruptWindow();
   LineBackend* line = nullptr;
   int direct = -1, master = -1, slave = -1, direct_flags = -1;
   std::string line_name;
-  if (spec.line_port != 0) {
-    Uart* uart = spec.line_port >= 1 && spec.line_port <= 4 ? ComUart(spec.line_port) : nullptr;
+  if (line_spec.line_port != 0) {
+    Uart* uart = line_spec.line_port >= 1 && line_spec.line_port <= 4 ? ComUart(line_spec.line_port) : nullptr;
     line = uart != nullptr ? uart->Backend() : nullptr;
     if (line == nullptr) return kErrNotReady;
     direct = line->DirectChildFd();
@@ -248,7 +291,7 @@ uint16_t RunChild(const Child& spec) {
   std::vector<char*> envp, argv;
   for (auto& e : env_store) envp.push_back(e.data());
   envp.push_back(nullptr);
-  std::vector<std::string> args = spec.argv;
+  std::vector<std::string> args = line_spec.argv;
   for (auto& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);
   const int child_fd = direct >= 0 ? direct : slave;
@@ -257,7 +300,7 @@ uint16_t RunChild(const Child& spec) {
   if (pipe2(report, O_CLOEXEC) != 0) report[0] = report[1] = -1;
 
   TerminalHandover handover;
-  if (!spec.banner.empty()) ConsoleWrite(spec.banner + "\r\n");
+  if (!line_spec.banner.empty()) ConsoleWrite(line_spec.banner + "\r\n");
   const pid_t pid = fork();
   if (pid == 0) {
     struct sigaction dfl {};
@@ -276,7 +319,7 @@ uint16_t RunChild(const Child& spec) {
       fcntl(3, F_SETFD, FD_CLOEXEC);
     }
     CloseFrom(4);
-    execve(spec.exe.c_str(), argv.data(), envp.data());
+    execve(line_spec.exe.c_str(), argv.data(), envp.data());
     const int err = errno;
     if (write(3, &err, sizeof err) < 0) {
       // nothing more to tell
@@ -313,13 +356,12 @@ bool Executable(const fs::path& exe) { return access(exe.c_str(), X_OK) == 0; }
 
 // A known program with its argument words and file entries.
 uint16_t RunKnown(const fs::path& exe, const std::vector<std::string>& words,
-                  const std::vector<std::string>& files, int line_port) {
+                  const std::vector<std::string>& files, int line_port, bool own) {
   if (!Executable(exe)) return kErrFileNotFound;
   Child child;
   child.exe = exe.string();
   child.line_port = line_port;
   child.argv.push_back(exe.filename().string());
-  const bool own = IsOwnProgram(exe);
   for (const auto& w : words) child.argv.push_back(own ? cp437::ToUtf8Name(w) : HostWord(w));
   for (const auto& f : files) {
     if (own) {
@@ -340,9 +382,10 @@ uint16_t RunKnown(const fs::path& exe, const std::vector<std::string>& words,
 uint16_t RunCommand(const Command& command) {
   std::vector<std::string> words = SplitBlanks(command.text);
   fs::path exe;
-  if (!words.empty() && LookupProgram(words[0], exe)) {
+  bool own = false;
+  if (!words.empty() && LookupProgram(words[0], exe, own)) {
     words.erase(words.begin());
-    return RunKnown(exe, words, command.files, command.line_port);
+    return RunKnown(exe, words, command.files, command.line_port, own);
   }
   std::string script = cp437::ToUtf8Name(command.text);
   for (const auto& f : command.files) {
@@ -361,11 +404,12 @@ uint16_t RunCommand(const Command& command) {
 uint16_t Exec(std::string_view program, std::string_view arguments) {
   const std::vector<std::string> words = SplitBlanks(arguments);
   fs::path exe;
-  if (LookupProgram(program, exe)) return RunKnown(exe, words, {}, 0);
+  bool own = false;
+  if (LookupProgram(program, exe, own)) return RunKnown(exe, words, {}, 0, own);
   Path p;
   if (uint16_t err = Resolve(program, Leaf::kName, kErrFileNotFound, p)) return err;
   if (p.device != Device::kFile || !p.leaf_exists) return kErrFileNotFound;
-  return RunKnown(p.Host(), words, {}, 0);
+  return RunKnown(p.Host(), words, {}, 0, IsOwnProgram(p.Host()));
 }
 
 uint16_t RunShell(std::string_view banner) {

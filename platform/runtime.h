@@ -11,6 +11,30 @@
 
 namespace pc::rt {
 
+// The caller's place in the source. clang 14 with this libstdc++ has no
+// std::source_location (it lacks the builtin), so the fuzz build, which
+// uses clang, gets an equivalent made from the older builtins.
+#if defined(__cpp_lib_source_location)
+using SourceLocation = std::source_location;
+#else
+struct SourceLocation {
+  static constexpr SourceLocation current(const char* file = __builtin_FILE(),
+                                          unsigned line = __builtin_LINE()) {
+    SourceLocation l;
+    l.file_ = file;
+    l.line_ = line;
+    return l;
+  }
+  constexpr const char* file_name() const { return file_; }
+  constexpr unsigned line() const { return line_; }
+  constexpr unsigned column() const { return 0; }
+
+ private:
+  const char* file_ = "";
+  unsigned line_ = 0;
+};
+#endif
+
 // ---- Machine start-up ----
 // Boot and ResetMachine run StartRuntime (a machine reset hook): the Crt
 // window is the whole screen, TextAttr the attribute under the cursor (7
@@ -33,14 +57,14 @@ std::string ParamStr(int index);
 // every run). The line is written to the host's standard output after the
 // exit chain has handed the terminal back; the exit code is N.
 [[noreturn]] void RunError(uint16_t code,
-                           std::source_location where = std::source_location::current());
+                           SourceLocation where = SourceLocation::current());
 // Heap overflow: runtime error 203.
-[[noreturn]] void HeapError(std::source_location where = std::source_location::current());
+[[noreturn]] void HeapError(SourceLocation where = SourceLocation::current());
 // The report line RunError writes (without its line end).
-std::string RunErrorText(uint16_t code, const std::source_location& where);
+std::string RunErrorText(uint16_t code, const SourceLocation& where);
 // Ends with RunError(code) when code is not 0; the usual companion of the
 // file operations below ({$I+} behaviour).
-inline void Check(uint16_t code, std::source_location where = std::source_location::current()) {
+inline void Check(uint16_t code, SourceLocation where = SourceLocation::current()) {
   if (code != 0) RunError(code, where);
 }
 

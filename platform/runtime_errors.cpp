@@ -40,7 +40,7 @@ void ArmReport() {
 
 }  // namespace
 
-std::string RunErrorText(uint16_t code, const std::source_location& where) {
+std::string RunErrorText(uint16_t code, const SourceLocation& where) {
   // A code address as a real-mode program would show it: one segment per
   // source file (as each unit had its own), the offset from the line.
   const std::string_view file = where.file_name();
@@ -55,13 +55,13 @@ std::string RunErrorText(uint16_t code, const std::source_location& where) {
   return text;
 }
 
-void RunError(uint16_t code, std::source_location where) {
+void RunError(uint16_t code, SourceLocation where) {
   ArmReport();
   g_report = RunErrorText(code, where) + "\n";
   Terminate(code);
 }
 
-void HeapError(std::source_location where) { RunError(kErrHeap, where); }
+void HeapError(SourceLocation where) { RunError(kErrHeap, where); }
 
 void SetProgramArgs(int argc, char** argv) {
   g_args.assign(argv, argv + argc);

@@ -23,10 +23,7 @@ uint16_t ComBreakLength = 500;
 
 namespace detail {
 
-ComState& State() {
-  static ComState state;
-  return state;
-}
+ComState g_state;
 
 uint64_t Now() { return pc::MonotonicMicros(); }
 

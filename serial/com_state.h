@@ -51,12 +51,13 @@ struct ComState {
   uint8_t line_status = 0;
   uint32_t unit_micros = 1000;  // the busy-wait unit
   uint16_t tx_wait_units = 0;   // 0 = 65536
-  XonHook xon_hook = nullptr;
+  XonHook xon_hook = ComPutByte;  // what the terminal sets it to; a test may replace it
   PortAddress ports[4] = {kDefaultPortTable[0], kDefaultPortTable[1], kDefaultPortTable[2], kDefaultPortTable[3]};
   bool exit_proc_added = false;
 };
 
-ComState& State();
+extern ComState g_state;
+inline ComState& State() { return g_state; }
 
 // Sets THRE in IER so the UART interrupts as soon as its holding register is empty.
 void KickTransmit();

@@ -14,6 +14,7 @@
 #include "session/first_run.h"
 #include "session/modem_control.h"
 #include "session/remote_start.h"
+#include "session/scrollback.h"
 #include "session/terminal_state.h"
 #include "ui/keys.h"
 #include "ui/mouse.h"
@@ -41,6 +42,7 @@ void ShowReceivedByte(uint8_t b) {
   ui::MouseHide();
   if (Settings().main.TerminalType == 1) EmuWriteChar(b);
   else EmuFeedByte(b);
+  RecordReceived(b);
   ui::MouseShow();
 }
 
@@ -50,7 +52,10 @@ void HandleKey() {
     case 0: DispatchCommandKey(pc::rt::ReadKey()); break;
     case 2: serial::ComSendBreak(); break;  // Ctrl-B
     case 3: break;                  // Ctrl-C is never sent
-    default: serial::ComPutByte(c); break;
+    default:
+      serial::ComPutByte(c);
+      RecordTyped(c);
+      break;
   }
 }
 
@@ -133,6 +138,7 @@ bool TerminalPass(bool& busy) {
 void TerminalLoop() {
   TerminalState& t = Term();
   const SetupRecord& s = Settings().main;
+  OpenScrollBack();
   DrawClickBar(MakeLineSettingsText(t.current_speed, s.ParityIndex, DataBitsOf(s.DataBitsIndex),
                                     s.StopBitsIndex, '0', 'N'));
   if (s.TerminalType == 1 || s.TerminalType == 6 || s.TerminalType == 7) EmuSelectAnsi();
@@ -153,6 +159,7 @@ void RunTerminal() {
   ui::MouseShow();
   if (!StartTerminal()) return;
   TerminalLoop();
+  CloseScrollBack();
   ShutdownPort();
 }
 

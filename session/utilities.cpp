@@ -116,7 +116,7 @@ void PrintFile() {
   pc::rt::Check(printer.Close());
 }
 
-void DosShell() {
+void RunOnClearScreen(const std::function<void()>& program) {
   ui::SavedScreen saved;
   saved.Save();
   ui::ScreenClear(7, ' ');
@@ -124,10 +124,14 @@ void DosShell() {
   bool left, middle, right;
   int x, y;
   ui::MouseGetStatus(left, middle, right, x, y);
-  ui::RunShell("Type EXIT to return to TOLVAN");
+  program();
   saved.Restore();
   ui::MouseSetPosition(x, y);
   ui::MouseShow();
+}
+
+void DosShell() {
+  RunOnClearScreen([] { ui::RunShell("Type EXIT to return to TOLVAN"); });
 }
 
 bool ExitConfirmation() {

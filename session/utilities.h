@@ -1,6 +1,7 @@
 // The utility commands: choosing a file, reading text and help files through
 // the viewer, archiving, printing, the DOS shell and the exit confirmation.
 #pragma once
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -19,6 +20,9 @@ void ShowHelpFile(std::string_view name);
 void ArchiveFile(int kind);  // 1 archive, 2 unarchive
 void PrintFile();
 void PrinterErrorBox();
+// Screen saved and cleared and the pointer hidden while program runs; all
+// put back afterwards.
+void RunOnClearScreen(const std::function<void()>& program);
 void DosShell();
 bool ExitConfirmation();
 // "^M" ends a macro: what precedes it goes out with a carriage return.

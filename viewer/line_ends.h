@@ -1,5 +1,6 @@
 // Finding the bytes that end lines (CR and LF) in a block of text, 16 bytes
-// at a time where the processor has SSE2, a byte at a time elsewhere.
+// at a time where the processor has SSE2 (32 with AVX2 for counting), a byte
+// at a time elsewhere.
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -62,6 +63,19 @@ inline void Masks64(const uint8_t* data, size_t count, uint64_t& cr, uint64_t& l
     cr |= uint64_t{data[at] == kCr} << at;
     lf |= uint64_t{data[at] == kLf} << at;
   }
+}
+
+// The line ends in `chunks` runs of 64 bytes at data: every CR, and every
+// LF that does not follow a CR. crBefore says whether the byte before data
+// is a CR, and comes back saying it of the last byte.
+int32_t CountEnds(const uint8_t* data, size_t chunks, bool& crBefore);
+// The same without AVX2, for any processor.
+int32_t CountEndsPortable(const uint8_t* data, size_t chunks, bool& crBefore);
+
+// The line ends among the 64 bits of CR and LF positions, given whether a
+// CR stands before bit 0.
+inline uint64_t Ends(uint64_t cr, uint64_t lf, bool crBefore) {
+  return cr | (lf & ~(cr << 1 | (crBefore ? 1 : 0)));
 }
 
 }  // namespace qs::line_ends

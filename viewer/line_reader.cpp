@@ -49,6 +49,17 @@ void SeekLineStart(BlockFile& file, uint32_t offset) {
   file.afterCr = before == kCr;
 }
 
+// True when the file has a byte after the block in the buffer. The block
+// is then forgotten, so the next seek reads it again from its place.
+bool MoreToRead(BlockFile& file) {
+  uint8_t byte = 0;
+  uint16_t count = 0;
+  const bool more = pc::dos::Read(file.handle, &byte, 1, count) == 0 && count == 1;
+  file.blockNumber = 0;
+  file.bytesValid = 0;
+  return more;
+}
+
 // Reads the whole file once: counts its lines and fills the index, with the
 // line ends BlockReadLine finds (CR, LF, CR LF as one), without copying the
 // lines. After a line, an entry is made when the reading has entered a block
@@ -56,7 +67,7 @@ void SeekLineStart(BlockFile& file, uint32_t offset) {
 // BlockPosition after the line. The line ends of 64 bytes are found at once;
 // they are visited one by one only where an entry is due or near the end of
 // what the index covers, and otherwise just counted.
-void CountLines(LineReader& reader, uint32_t fileSize) {
+void CountLines(LineReader& reader) {
   BlockFile& file = reader.file;
   const uint64_t covered = static_cast<uint64_t>(reader.indexEntries) * reader.bufferSize;
   bool crBefore = false;  // the byte before the next 64 is a CR
@@ -71,7 +82,7 @@ void CountLines(LineReader& reader, uint32_t fileSize) {
     }
     const uint64_t start = next + (lfFollows ? 1 : 0);
     if (start < covered) return true;
-    reader.cut = start < fileSize;
+    reader.cut = start < dataEnd || MoreToRead(file);
     return false;
   };
   for (;;) {
@@ -83,18 +94,17 @@ void CountLines(LineReader& reader, uint32_t fileSize) {
     const uint64_t blockStart = static_cast<uint64_t>(file.blockNumber - 1) * reader.bufferSize;
     dataEnd = blockStart + size;
     const bool nearEdge = dataEnd + 1 >= covered;
-    for (size_t chunk = 0; chunk < size; chunk += 64) {
+    auto entryDue = [&] {
+      return reader.indexFilled < file.blockNumber && reader.indexFilled < reader.indexEntries;
+    };
+    // Line ends one by one while an entry is due or the index's end is near.
+    size_t chunk = 0;
+    for (; chunk < size && (nearEdge || entryDue()); chunk += 64) {
       const size_t count = std::min<size_t>(64, size - chunk);
       uint64_t cr, lf;
       line_ends::Masks64(data + chunk, count, cr, lf);
-      const uint64_t crBeforeEach = cr << 1 | (crBefore ? 1 : 0);
+      uint64_t ends = line_ends::Ends(cr, lf, crBefore);
       crBefore = (cr >> (count - 1)) & 1;
-      uint64_t ends = cr | (lf & ~crBeforeEach);  // a LF right after a CR ends nothing
-      if (ends == 0) continue;
-      if (!nearEdge && !(reader.indexFilled < file.blockNumber && reader.indexFilled < reader.indexEntries)) {
-        reader.lineCount += line_ends::CountBits(ends);
-        continue;
-      }
       for (; ends != 0; ends &= ends - 1) {
         const size_t at = chunk + static_cast<size_t>(__builtin_ctzll(ends));
         const bool lfFollows = data[at] == kCr && at + 1 < size && data[at + 1] == kLf;
@@ -103,6 +113,18 @@ void CountLines(LineReader& reader, uint32_t fileSize) {
           file.cursor = file.bytesLeft = 0;
           return;
         }
+      }
+    }
+    // The rest of the block is only counted.
+    if (chunk < size) {
+      const size_t whole = (size - chunk) / 64;
+      reader.lineCount += line_ends::CountEnds(data + chunk, whole, crBefore);
+      chunk += whole * 64;
+      if (chunk < size) {
+        uint64_t cr, lf;
+        line_ends::Masks64(data + chunk, size - chunk, cr, lf);
+        reader.lineCount += line_ends::CountBits(line_ends::Ends(cr, lf, crBefore));
+        crBefore = (cr >> (size - chunk - 1)) & 1;
       }
     }
     if (size > 0) lastByte = data[size - 1];
@@ -154,7 +176,7 @@ LineReaderPtr LineReaderOpen(std::string_view fileName, uint16_t requestedBuffer
   reader->indexFilled = 1;
   WidenBlockFor(*reader, fileSize);
 
-  CountLines(*reader, fileSize);
+  CountLines(*reader);
   return reader;
 }
 

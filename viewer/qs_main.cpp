@@ -4,15 +4,18 @@
 
 #include "host/boot.h"
 #include "platform/machine.h"
+#include "platform/runtime.h"
 #include "viewer/qs_program.h"
 
 namespace {
-std::vector<std::string> g_params;
-int Body() { return qs::RunViewer(g_params); }
+int Body() {
+  std::vector<std::string> params;
+  for (int i = 1; i <= pc::rt::ParamCount(); ++i) params.push_back(pc::rt::ParamStr(i));
+  return qs::RunViewer(params);
+}
 }  // namespace
 
 int main(int argc, char** argv) {
   host::BootProgram(argc, argv);
-  for (int i = 1; i < argc; ++i) g_params.emplace_back(argv[i]);
   pc::RunProgram(Body);
 }

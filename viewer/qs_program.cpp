@@ -14,7 +14,9 @@ constexpr size_t kTitleWidth = 79;
 
 void DrawTitleBar(const std::string& fileName) {
   std::string title = std::string(" ") + kViewerName + " " + kViewerVersion + "  Text File Viewer";
-  std::string name = fileName.substr(0, kTitleWidth - title.size() - 2);
+  // A long name shows its end, where the file's own name is.
+  const size_t room = kTitleWidth - title.size() - 2;
+  std::string name = fileName.size() <= room ? fileName : "..." + fileName.substr(fileName.size() - room + 3);
   title.resize(kTitleWidth - name.size() - 1, ' ');
   title += name + " ";
   WriteAt(1, 1, kBarColours, title);

@@ -103,6 +103,7 @@ TEST(ModemLine, CallOutcomes) {
       {"refused is busy", DialTo(refused_port), "\r\nBUSY\r\n"},
       {"timeout is no answer", "ATS7=1\r" + DialTo(hold.port), "\r\nNO ANSWER\r\n"},
       {"unknown number", "ATDT 555-0199\r", "\r\nNO CARRIER\r\n"},
+      {"no route is no dialtone", "ATDT255.255.255.255\r", "\r\nNO DIALTONE\r\n"},
       {"empty dial string", "ATD\r", "\r\nERROR\r\n"},
       {"remote hangs up", DialTo(served.port), "CONNECT 9600\r\nHELLO\r\n\r\nNO CARRIER\r\n"},
       {"answer without a call", "ATA\r", "\r\nNO CARRIER\r\n"},

@@ -39,6 +39,16 @@ TEST(TcpLine, DtrPlacesAndEndsTheCall) {
   EXPECT_EQ(peer.WaitFor("EOF", 5000), "EOF 256");
 }
 
+TEST(TcpLine, NamesAreLookedUpWithoutBlocking) {
+  Peer peer("echo");  // listens on 127.0.0.1 only: "localhost" may offer ::1 first
+  auto line = Make("tcp", "localhost:" + std::to_string(peer.port));
+  std::string got;
+  line->SetControl(true, true);
+  ASSERT_TRUE(Pump(*line, got, [&] { return line->Status().dcd; }));
+  Send(*line, "ping");
+  ASSERT_TRUE(Pump(*line, got, [&] { return got == "ping"; }));
+}
+
 TEST(TcpLine, FarEndHangingUpDropsCarrierAfterItsData) {
   Peer peer("greet");
   auto line = Make("tcp", "127.0.0.1:" + std::to_string(peer.port));
@@ -108,7 +118,7 @@ TEST(TelnetLine, CopesWithServerRefusingBinary) {
 
 TEST(LineBackends, KindsAndErrors) {
   struct Case {
-    LineSpec spec;
+    LineSpec line_spec;
     bool made;
     const char* error_part;
   };
@@ -127,8 +137,8 @@ TEST(LineBackends, KindsAndErrors) {
   };
   for (const Case& c : cases) {
     std::string error;
-    auto line = MakeLineBackend(c.spec, BackendOptions{}, error);
-    EXPECT_EQ(line != nullptr, c.made) << c.spec.kind << ":" << c.spec.argument;
+    auto line = MakeLineBackend(c.line_spec, BackendOptions{}, error);
+    EXPECT_EQ(line != nullptr, c.made) << c.line_spec.kind << ":" << c.line_spec.argument;
     EXPECT_TRUE(Contains(error, c.error_part)) << error;
     if (!*c.error_part) {
       EXPECT_TRUE(error.empty()) << error;

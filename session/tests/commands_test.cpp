@@ -5,7 +5,10 @@
 #include "session/modem_control.h"
 #include "session/system_menu.h"
 #include "session/tests/terminal_fixture.h"
+#include "session/clicker.h"
 #include "session/utilities.h"
+#include "platform/mouse.h"
+#include "ui/screen.h"
 
 namespace tolvan {
 namespace {
@@ -117,6 +120,41 @@ TEST_F(CommandTest, SystemMenuExitYesEndsTheTerminal) {
   SystemMenu();
   EXPECT_TRUE(Term().exit_requested);
   EXPECT_EQ(Term().last_menu_id, 9999);
+}
+
+}  // namespace
+}  // namespace tolvan
+
+namespace tolvan {
+namespace {
+
+TEST_F(CommandTest, ClickerSendsTheTextDraggedOver) {
+  OpenLine();
+  ui::ScreenWriteAt(1, 5, 0x07, "Press RETURN to continue");
+  Term().click_mode = 'C';
+  pc::mouse::HostEvent(7, 5, pc::mouse::kRight);  // the press that started it
+  screen_.Mouse(14, 5, pc::mouse::kRight);
+  screen_.Then([&] { EXPECT_EQ(screen_.Attr(14, 5), 0x6F); });  // highlighted while held
+  screen_.Mouse(12, 5, pc::mouse::kRight);                       // back: 13, 14 restored
+  screen_.Then([&] { EXPECT_EQ(screen_.Attr(13, 5), 0x07); });
+  screen_.Mouse(12, 5, 0);
+  Clicker(7, 5);
+  Drain();
+  EXPECT_EQ(line_->TakeSent(), "RETURN\r");
+  EXPECT_EQ(screen_.Attr(8, 5), 0x07);  // the screen is back as it was
+}
+
+TEST_F(CommandTest, SetupItemReopensTheMenuOnItsPulldown) {
+  OpenLine();
+  WriteDefaultSetup();
+  screen_.Alt('S');
+  screen_.Type("f");  // File Paths (id 405)
+  screen_.Then([&] { EXPECT_TRUE(screen_.Contains(" File Paths Options ")); });
+  screen_.Escape();
+  screen_.Then([&] { EXPECT_TRUE(screen_.Contains("Configure Modem")); });
+  screen_.Escape();
+  SystemMenu();
+  EXPECT_TRUE(screen_.ScriptDone());
 }
 
 }  // namespace

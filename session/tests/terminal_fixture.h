@@ -27,7 +27,9 @@ class TerminalFixture : public ::testing::Test {
     char pattern[] = "/tmp/tolvan-session-XXXXXX";
     ASSERT_NE(mkdtemp(pattern), nullptr);
     dir_ = pattern;
-    old_cwd_ = std::filesystem::current_path();
+    std::error_code ec;
+    old_cwd_ = std::filesystem::current_path(ec);
+    if (ec) old_cwd_ = std::filesystem::temp_directory_path();
     std::filesystem::current_path(dir_);
     pc::MachineConfig config;
     auto line = std::make_unique<host::TestLine>();

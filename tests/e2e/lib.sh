@@ -30,7 +30,7 @@ e2e_fail() {
 e2e_cleanup() {
   tmux -L "$E2E_SOCKET" kill-server 2>/dev/null || true
   for p in "${E2E_PIDS[@]}"; do kill "$p" 2>/dev/null || true; done
-  rm -rf "$E2E_DIR"
+  [ -n "${E2E_KEEP:-}" ] || rm -rf "$E2E_DIR"
 }
 
 # e2e_start <command...>: runs the command in an 80x25 tmux pane with
