@@ -15,6 +15,8 @@
 #include "session/system_menu.h"
 #include "session/terminal_state.h"
 #include "session/utilities.h"
+#include "transfer/ext_protocols.h"
+#include "transfer/protocol_menu.h"
 #include "ui/mouse.h"
 
 namespace tolvan {
@@ -33,7 +35,13 @@ void CmdDialingDirectory() {
   if (!text.empty()) DrawClickBar(text);
 }
 
-void CmdProtocolMenu(int /*direction*/) {}
+void CmdProtocolMenu(int direction) {
+  ProtocolContext context;
+  context.choose_file = ChooseFile;
+  context.current_speed = Term().current_speed;
+  context.zmodem_result = &Term().zmodem_result;
+  ChooseProtocol(direction, context);
+}
 
 void CmdHangUp() { HangUp(); }
 
@@ -79,6 +87,7 @@ void CmdSetupItem(int id) {
     case 403: OptionsPageDialog(3); break;
     case 405: OptionsPageDialog(4); break;
     case 406: OptionsPageDialog(5); break;
+    case 407: EditExtProtocols(); break;
     case 408: OptionsPageDialog(7); break;
     case 409: ModemConfiguration(); break;
     default: break;

@@ -7,6 +7,7 @@
 #include "config/options_pages.h"
 #include "config/setup_file.h"
 #include "config/terminal_options.h"
+#include "transfer/ext_protocols.h"
 
 namespace tolvan {
 
@@ -17,9 +18,7 @@ void FirstRunSetup() {
   OptionsPageDialog(3);
   OptionsPageDialog(4);
   OptionsPageDialog(5);
-  // EXTERNAL PROTOCOLS: the external protocol editor (EditExtProtocols,
-  // transfer/protocol_menu.h) belongs here, between the macros and the
-  // archivers.
+  EditExtProtocols();
   OptionsPageDialog(7);
   ReadSetupRecord(Settings().main);
 }

@@ -48,11 +48,16 @@ e2e_wait " File Paths Options "
 e2e_keys Escape
 e2e_wait " Macro Definitions "
 e2e_keys Escape
-# Whatever page comes between the macros and the archivers is left as it is.
-for i in $(seq 20); do
-  e2e_screen | grep -qF " Archive/Unarchive Utilities " && break
-  sleep 0.5
-  e2e_screen | grep -qF " Archive/Unarchive Utilities " || e2e_keys Escape
+# A dialog between the macros and the archivers (external protocols) is
+# left with Esc.
+for i in $(seq 50); do
+  top=$(e2e_screen | head -n 1)
+  case "$top" in
+    *"Archive/Unarchive Utilities"*) break ;;
+    *"Macro Definitions"*) ;;
+    "┌"*) e2e_keys Escape; sleep 0.3 ;;
+  esac
+  sleep 0.1
 done
 e2e_wait " Archive/Unarchive Utilities "
 e2e_keys Escape
