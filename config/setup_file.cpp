@@ -43,10 +43,9 @@ bool ReadSetupCopy(SetupRecord& copy) {
     ReadRecordZero(copy);
     return true;
   }
-  pc::rt::RecordFile f;
-  f.Assign(kSetupFileName);
-  pc::rt::Check(f.Rewrite(kSetupRecordSize));
-  pc::rt::Check(f.Close());
+  // A file holding the copy rather than an empty one: a later ReloadSetup
+  // (after Cancel) then reads a whole record instead of failing.
+  RecreateSetup(copy);
   return false;
 }
 

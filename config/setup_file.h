@@ -25,7 +25,7 @@ void WriteDefaultSetup();
 void ReloadSetup();
 
 // A setup dialog's own copy: read when the file exists (true); otherwise the
-// file is created empty and copy is left as the caller initialised it (false).
+// file is created holding copy as the caller initialised it (false).
 bool ReadSetupCopy(SetupRecord& copy);
 // Reads record 0 without the existence test (the file must exist).
 void ReadSetupRecord(SetupRecord& copy);

@@ -23,10 +23,10 @@ std::unique_ptr<pc::LineBackend> MakeModem(const BackendOptions& options, std::s
   return std::make_unique<ModemLine>(std::move(book));
 }
 
-std::unique_ptr<pc::LineBackend> MakeNet(const LineSpec& spec, WireMode mode, std::string& error) {
-  auto target = ParseHostPort(spec.argument, 0);
+std::unique_ptr<pc::LineBackend> MakeNet(const LineSpec& line_spec, WireMode mode, std::string& error) {
+  auto target = ParseHostPort(line_spec.argument, 0);
   if (!target) {
-    error = spec.kind + ": expected HOST:PORT, got '" + spec.argument + "'";
+    error = line_spec.kind + ": expected HOST:PORT, got '" + line_spec.argument + "'";
     return nullptr;
   }
   return std::make_unique<TcpLine>(*target, mode);
@@ -34,22 +34,22 @@ std::unique_ptr<pc::LineBackend> MakeNet(const LineSpec& spec, WireMode mode, st
 
 }  // namespace
 
-std::unique_ptr<pc::LineBackend> MakeLineBackend(const LineSpec& spec, const BackendOptions& options,
+std::unique_ptr<pc::LineBackend> MakeLineBackend(const LineSpec& line_spec, const BackendOptions& options,
                                                  std::string& error) {
   error.clear();
-  if (spec.kind == "none") return nullptr;
-  if (spec.kind == "modem") return MakeModem(options, error);
-  if (spec.kind == "tcp") return MakeNet(spec, WireMode::kRaw, error);
-  if (spec.kind == "telnet") return MakeNet(spec, WireMode::kTelnet, error);
-  if (spec.kind == "serial") return SerialLine::Open(spec.argument, error);
-  if (spec.kind == "exec") {
-    if (spec.argument.empty()) {
+  if (line_spec.kind == "none") return nullptr;
+  if (line_spec.kind == "modem") return MakeModem(options, error);
+  if (line_spec.kind == "tcp") return MakeNet(line_spec, WireMode::kRaw, error);
+  if (line_spec.kind == "telnet") return MakeNet(line_spec, WireMode::kTelnet, error);
+  if (line_spec.kind == "serial") return SerialLine::Open(line_spec.argument, error);
+  if (line_spec.kind == "exec") {
+    if (line_spec.argument.empty()) {
       error = "exec: no command given (use exec:COMMAND)";
       return nullptr;
     }
-    return std::make_unique<ExecLine>(spec.argument);
+    return std::make_unique<ExecLine>(line_spec.argument);
   }
-  error = "unknown line kind '" + spec.kind + "' (modem, serial, tcp, telnet, exec or none)";
+  error = "unknown line kind '" + line_spec.kind + "' (modem, serial, tcp, telnet, exec or none)";
   return nullptr;
 }
 

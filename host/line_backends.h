@@ -15,7 +15,7 @@ struct BackendOptions {
 
 // nullptr for "none". A backend that cannot be set up (a serial device that
 // cannot be opened) gives nullptr and a message in error.
-std::unique_ptr<pc::LineBackend> MakeLineBackend(const LineSpec& spec, const BackendOptions& options,
+std::unique_ptr<pc::LineBackend> MakeLineBackend(const LineSpec& line_spec, const BackendOptions& options,
                                                  std::string& error);
 
 }  // namespace host

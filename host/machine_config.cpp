@@ -97,25 +97,25 @@ bool ValidHostPort(const std::string& s) {
 // A value parser returns an error text, or "" when the value was taken.
 using Setter = std::function<std::string(Context&, const std::string& value)>;
 
-std::string SetLine(LineSpec& spec, const std::string& value) {
+std::string SetLine(LineSpec& line_spec, const std::string& value) {
   const std::string lower = Lower(value);
   if (lower == "modem" || lower == "none") {
-    spec = {lower, ""};
+    line_spec = {lower, ""};
     return "";
   }
   const size_t colon = value.find(':');
   const std::string kind = Lower(value.substr(0, colon));
   const std::string arg = colon == std::string::npos ? "" : Trim(value.substr(colon + 1));
   if (kind == "serial" && !arg.empty()) {
-    spec = {kind, arg};
+    line_spec = {kind, arg};
     return "";
   }
   if ((kind == "tcp" || kind == "telnet") && ValidHostPort(arg)) {
-    spec = {kind, arg};
+    line_spec = {kind, arg};
     return "";
   }
   if (kind == "exec" && !arg.empty()) {
-    spec = {kind, arg};
+    line_spec = {kind, arg};
     return "";
   }
   if (kind == "tcp" || kind == "telnet") return "bad address '" + arg + "' (HOST:PORT, port 1..65535)";

@@ -253,13 +253,13 @@ void Relay(int master, LineBackend& line, pid_t pid, int& status) {
   if (master_open) drain_master();
 }
 
-uint16_t RunChild(const Child& spec) {
+uint16_t RunChild(const Child& line_spec) {
   InterruptWindow();
   LineBackend* line = nullptr;
   int direct = -1, master = -1, slave = -1, direct_flags = -1;
   std::string line_name;
-  if (spec.line_port != 0) {
-    Uart* uart = spec.line_port >= 1 && spec.line_port <= 4 ? ComUart(spec.line_port) : nullptr;
+  if (line_spec.line_port != 0) {
+    Uart* uart = line_spec.line_port >= 1 && line_spec.line_port <= 4 ? ComUart(line_spec.line_port) : nullptr;
     line = uart != nullptr ? uart->Backend() : nullptr;
     if (line == nullptr) return kErrNotReady;
     direct = line->DirectChildFd();
@@ -291,7 +291,7 @@ uint16_t RunChild(const Child& spec) {
   std::vector<char*> envp, argv;
   for (auto& e : env_store) envp.push_back(e.data());
   envp.push_back(nullptr);
-  std::vector<std::string> args = spec.argv;
+  std::vector<std::string> args = line_spec.argv;
   for (auto& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);
   const int child_fd = direct >= 0 ? direct : slave;
@@ -300,7 +300,7 @@ uint16_t RunChild(const Child& spec) {
   if (pipe2(report, O_CLOEXEC) != 0) report[0] = report[1] = -1;
 
   TerminalHandover handover;
-  if (!spec.banner.empty()) ConsoleWrite(spec.banner + "\r\n");
+  if (!line_spec.banner.empty()) ConsoleWrite(line_spec.banner + "\r\n");
   const pid_t pid = fork();
   if (pid == 0) {
     struct sigaction dfl {};
@@ -319,7 +319,7 @@ uint16_t RunChild(const Child& spec) {
       fcntl(3, F_SETFD, FD_CLOEXEC);
     }
     CloseFrom(4);
-    execve(spec.exe.c_str(), argv.data(), envp.data());
+    execve(line_spec.exe.c_str(), argv.data(), envp.data());
     const int err = errno;
     if (write(3, &err, sizeof err) < 0) {
       // nothing more to tell

@@ -130,7 +130,12 @@ namespace detail {
 bool ScreenShown() { return CurrentFrontEnd() != nullptr && !S().suspended; }
 
 void ConsoleWrite(std::string_view text) {
-  if (!ScreenShown()) {
+  if (ScreenShown()) {
+    // Also to the front end, which keeps it for the user's terminal once the
+    // screen is handed back ("Cannot open serial port." would otherwise be
+    // cleared away with the screen).
+    CurrentFrontEnd()->HostOutput(cp437::ToUtf8Text(text));
+  } else {
     const std::string utf8 = cp437::ToUtf8Text(text);
     if (FrontEnd* fe = CurrentFrontEnd()) {
       fe->HostOutput(utf8);

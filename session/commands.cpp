@@ -1,8 +1,13 @@
 // The command key table and the commands behind keys, click bar and menu.
 #include "session/commands.h"
 
+#include "config/modem_configuration.h"
+#include "config/options_pages.h"
 #include "config/setup_file.h"
+#include "config/terminal_options.h"
+#include "dialer/dialing_directory.h"
 #include "platform/cpu.h"
+#include "serial/com_driver.h"
 #include "session/click_bar.h"
 #include "session/modem_control.h"
 #include "session/scrollback.h"
@@ -10,6 +15,8 @@
 #include "session/system_menu.h"
 #include "session/terminal_state.h"
 #include "session/utilities.h"
+#include "transfer/ext_protocols.h"
+#include "transfer/protocol_menu.h"
 #include "ui/mouse.h"
 
 namespace tolvan {
@@ -22,9 +29,19 @@ void CmdExit() {
   if (ExitConfirmation()) Term().end_loop = true;
 }
 
-void CmdDialingDirectory() {}
+// When nothing was dialed the click bar and the line stay as they were.
+void CmdDialingDirectory() {
+  const std::string text = dialer::RunDialingDirectory();
+  if (!text.empty()) DrawClickBar(text);
+}
 
-void CmdProtocolMenu(int /*direction*/) {}
+void CmdProtocolMenu(int direction) {
+  ProtocolContext context;
+  context.choose_file = ChooseFile;
+  context.current_speed = Term().current_speed;
+  context.zmodem_result = &Term().zmodem_result;
+  ChooseProtocol(direction, context);
+}
 
 void CmdHangUp() { HangUp(); }
 
@@ -64,7 +81,31 @@ void CmdFullHelp() { FullHelp(); }
 
 void CmdScrollBack() { ShowScrollBack(); }
 
-void CmdSetupItem(int /*id*/) { ReloadSetup(); }
+void CmdSetupItem(int id) {
+  switch (id) {
+    case 402: TerminalOptionsDialog(); break;
+    case 403: OptionsPageDialog(3); break;
+    case 405: OptionsPageDialog(4); break;
+    case 406: OptionsPageDialog(5); break;
+    case 407: EditExtProtocols(); break;
+    case 408: OptionsPageDialog(7); break;
+    case 409: ModemConfiguration(); break;
+    default: break;
+  }
+  ReloadSetup();
+  if (id == 402) ApplyTerminalOptions();
+}
+
+void ApplyTerminalOptions() {
+  // The open port takes the new speed and line format at once.
+  const SetupRecord& s = Settings().main;
+  const uint32_t speed = BaudRateOf(s.BaudIndex, Term().current_speed);
+  serial::ComSetLine(serial::ComCurrentPort(), static_cast<int32_t>(speed),
+                     ParityLetterOf(s.ParityIndex), DataBitsOf(s.DataBitsIndex),
+                     s.StopBitsIndex == 2 ? 2 : 1);
+  Term().current_speed = speed;
+  DrawClickBar(CurrentLineSettingsText('N'));
+}
 
 void DispatchCommandKey(uint8_t scan) {
   switch (scan) {

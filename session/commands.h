@@ -26,6 +26,9 @@ void CmdFullHelp();
 void CmdScrollBack();
 // Setup pages from the system menu (402 ... 409); each ends with ReloadSetup.
 void CmdSetupItem(int id);
+// After the terminal options: the open port re-set from the main copy's
+// speed, parity, data and stop bits, the current speed, the click bar.
+void ApplyTerminalOptions();
 
 // Pauses as the command layer does after repeating commands.
 void CommandPause(uint32_t milliseconds);

@@ -113,7 +113,7 @@ TEST(TelnetLine, CopesWithServerRefusingBinary) {
 
 TEST(LineBackends, KindsAndErrors) {
   struct Case {
-    LineSpec spec;
+    LineSpec line_spec;
     bool made;
     const char* error_part;
   };
@@ -132,8 +132,8 @@ TEST(LineBackends, KindsAndErrors) {
   };
   for (const Case& c : cases) {
     std::string error;
-    auto line = MakeLineBackend(c.spec, BackendOptions{}, error);
-    EXPECT_EQ(line != nullptr, c.made) << c.spec.kind << ":" << c.spec.argument;
+    auto line = MakeLineBackend(c.line_spec, BackendOptions{}, error);
+    EXPECT_EQ(line != nullptr, c.made) << c.line_spec.kind << ":" << c.line_spec.argument;
     EXPECT_TRUE(Contains(error, c.error_part)) << error;
     if (!*c.error_part) {
       EXPECT_TRUE(error.empty()) << error;

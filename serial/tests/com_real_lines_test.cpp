@@ -15,11 +15,11 @@ namespace {
 
 class ComRealLine : public ::testing::Test {
  protected:
-  void Boot(const host::LineSpec& spec) {
+  void Boot(const host::LineSpec& line_spec) {
     ComResetForTests();
     pc::MachineConfig config;
     std::string error;
-    config.com[0] = host::MakeLineBackend(spec, {}, error);
+    config.com[0] = host::MakeLineBackend(line_spec, {}, error);
     ASSERT_TRUE(config.com[0]) << error;
     config.line_speedup = 50;
     pc::ResetMachine(std::move(config));

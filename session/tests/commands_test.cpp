@@ -149,6 +149,8 @@ TEST_F(CommandTest, SetupItemReopensTheMenuOnItsPulldown) {
   WriteDefaultSetup();
   screen_.Alt('S');
   screen_.Type("f");  // File Paths (id 405)
+  screen_.Then([&] { EXPECT_TRUE(screen_.Contains(" File Paths Options ")); });
+  screen_.Escape();
   screen_.Then([&] { EXPECT_TRUE(screen_.Contains("Configure Modem")); });
   screen_.Escape();
   SystemMenu();

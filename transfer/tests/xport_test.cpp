@@ -1,0 +1,140 @@
+// The XModem port layer on the emulated UART: taking the port from the
+// serial driver and giving it back, the rings, and the timed read.
+#include "transfer/xport.h"
+
+#include "platform/pic.h"
+#include "platform/ports.h"
+#include "platform/uart.h"
+#include "transfer/tests/xmodem_test_support.h"
+
+namespace tolvan {
+namespace {
+
+using XPortTest = testing::MachineFixture;
+
+TEST_F(XPortTest, TakesTheUartAndHandsEverythingBack) {
+  const uint8_t ier = pc::inb(0x3F9), mcr = pc::inb(0x3FC);
+  const uint8_t other_bits = static_cast<uint8_t>(pc::pic::Mask() & ~0x10);
+  const pc::InterruptHandler driver = pc::GetVector(0x0C);
+  EXPECT_EQ(pc::pic::Mask() & 0x10, 0);  // the driver has IRQ 4 unmasked
+
+  ASSERT_EQ(XPortOpen(1), 0);
+  EXPECT_EQ(XPortOpen(1), 3);
+  EXPECT_EQ(pc::GetVector(0x0C), &XPortInterrupt);
+  EXPECT_EQ(pc::inb(0x3F9), 0x01);                  // received data only
+  EXPECT_EQ(pc::inb(0x3FC), (mcr & 0x01) | 0x0A);   // DTR as found, RTS, OUT2
+  EXPECT_EQ(pc::inb(0x3FB), 0x03);
+  EXPECT_TRUE(XPortCarrier());
+  // Another IRQ masked meanwhile stays masked: only IRQ 4's bit goes back.
+  pc::outb(0x21, pc::inb(0x21) | 0x80);
+  XPortClose();
+  EXPECT_EQ(pc::GetVector(0x0C), driver);
+  EXPECT_EQ(pc::inb(0x3F9), ier);
+  EXPECT_EQ(pc::inb(0x3FC), mcr);
+  EXPECT_EQ(pc::pic::Mask(), other_bits | 0x80);
+  EXPECT_FALSE(XPortCarrier());
+  XPortClose();  // closed: nothing happens
+
+  // The driver has its port again.
+  line_->Push("ok");
+  uint16_t w = 0;
+  std::string got;
+  for (int i = 0; i < 2; ++i) {
+    serial::ComGetByteWait(2, w);
+    got += static_cast<char>(w);
+  }
+  EXPECT_EQ(got, "ok");
+}
+
+TEST_F(XPortTest, RefusesBadPortsAndMissingUarts) {
+  EXPECT_EQ(XPortOpen(0), 1);
+  EXPECT_EQ(XPortOpen(5), 1);
+  EXPECT_EQ(XPortOpen(2), 2);  // COM2 is "none": the bus answers 0xFF
+  EXPECT_FALSE(XPortIsOpen());
+  // Closed: the byte operations do nothing and report empty.
+  XPortPutByte('x');
+  EXPECT_EQ(XPortGetByte(), 0);
+  EXPECT_TRUE(XPortRxEmpty());
+  EXPECT_TRUE(XPortTxEmpty());
+  EXPECT_TRUE(XPortTxHasRoom());
+}
+
+TEST_F(XPortTest, SpeedAndFormat) {
+  ASSERT_EQ(XPortOpen(1), 0);
+  struct Case {
+    uint32_t bps;
+    uint16_t divisor;
+  } speeds[] = {{9600, 12}, {115200, 1}, {57600, 2}, {1, 57600}};
+  for (const Case& c : speeds) {
+    XPortSetSpeed(c.bps);
+    EXPECT_EQ(pc::ComUart(1)->Divisor(), c.divisor) << c.bps;
+    EXPECT_EQ(pc::inb(0x3FB) & 0x80, 0);
+  }
+  struct Format {
+    int parity, stop;
+    uint8_t lcr;
+  } formats[] = {{0, 1, 0x03}, {1, 1, 0x1A}, {2, 2, 0x0E}, {3, 1, 0x3A}, {4, 1, 0x2A}};
+  for (const Format& f : formats) {
+    XPortSetFormat(f.parity, f.stop);
+    EXPECT_EQ(pc::inb(0x3FB), f.lcr);
+  }
+  pc::outb(0x3FB, 0x43);  // break on
+  XPortSetFormat(0, 1);
+  EXPECT_EQ(pc::inb(0x3FB), 0x43);
+}
+
+TEST_F(XPortTest, ReceiveRingKeeps128AndTransmitKeepsOrder) {
+  ASSERT_EQ(XPortOpen(1), 0);
+  const std::string in = testing::TestData(200);
+  line_->Push(in);
+  // Nobody reads for the time 200 bytes take: the ring keeps the first 128.
+  pc::Delay(200 * 1000 / (960 * kSpeedup) + 50);
+  std::string got;
+  while (!XPortRxEmpty()) got += static_cast<char>(XPortGetByte());
+  EXPECT_EQ(got, in.substr(0, 128));
+
+  const std::string out = testing::TestData(100, 2);
+  line_->TakeSent();
+  for (char c : out) XPortPutByte(static_cast<uint8_t>(c));
+  while (!XPortTxEmpty()) pc::HaltFor(100000);
+  pc::Delay(5);
+  EXPECT_EQ(line_->TakeSent(), out);
+}
+
+TEST_F(XPortTest, TimedReadWaitsOnTheTimeOfDay) {
+  ASSERT_EQ(XPortOpen(1), 0);
+  uint8_t b = 0x55;
+  // A waiting byte comes at once.
+  line_->Push('A');
+  pc::Delay(10);
+  EXPECT_FALSE(XPortReadTimed(10, b));
+  EXPECT_EQ(b, 'A');
+  // Silence: 10 s on a clock 100 times as fast, between 9 and 10 of its seconds.
+  struct Start {
+    double at;  // seconds of the day
+    int n;
+  } starts[] = {{12 * 3600 + 30.0, 10}, {12 * 3600 + 55.5, 10}, {86399.0, 3}};
+  for (const Start& s : starts) {
+    XmodemUseTestClock(s.at, 100);
+    const uint64_t t0 = pc::MonotonicMicros();
+    b = 0x55;
+    EXPECT_TRUE(XPortReadTimed(s.n, b));
+    const double clock_s = static_cast<double>(pc::MonotonicMicros() - t0) / 1e6 * 100;
+    EXPECT_GE(clock_s, s.n - 1 - 0.05) << s.at;
+    EXPECT_LE(clock_s, s.n + 0.5) << s.at;
+    EXPECT_EQ(b, 0x55);  // left as it was
+  }
+  // A byte during the wait ends it.
+  XmodemUseTestClock(12 * 3600.0, 10);
+  line_->on_byte = nullptr;
+  screen_.OnStallDo([] {});
+  const uint64_t t0 = pc::MonotonicMicros();
+  pc::Delay(1);
+  line_->Push('B');
+  EXPECT_FALSE(XPortReadTimed(30, b));
+  EXPECT_EQ(b, 'B');
+  EXPECT_LT(pc::MonotonicMicros() - t0, 1'000'000u);
+}
+
+}  // namespace
+}  // namespace tolvan
