@@ -107,17 +107,19 @@ TEST_F(LrzszInterop, RemoteCancelsOrHangsUpMidway) {
   const std::string data = testing::TestData(60000, 11);
   testing::WriteFile(dir_ / "remote" / "big.bin", data);
   testing::WriteFile(dir_ / "BIG.BIN", data);
+  const std::string kHoldCall = "(while kill -0 $PPID; do sleep 1; done) 2>/dev/null & ";
   struct Case {
     const char* what;
-    const char* command;
+    std::string command;
     bool send;  // we send
     int signal;
     uint8_t result;
   } cases[] = {
       // lrzsz answers SIGINT with its cancel sequence (CAN ... then
-      // backspaces); the call stays up a while after it (sleep holds it).
-      {"sx cancels", "sleep 3 & exec sx -k big.bin 2>/dev/null", false, SIGINT, kXmodemRemoteCancel},
-      {"rx cancels", "sleep 3 & exec rx -c got.bin 2>/dev/null", true, SIGINT, kXmodemRemoteCancel},
+      // backspaces); the call stays up after it, held by a process that
+      // lives as long as the test does, however slowly the host runs it.
+      {"sx cancels", kHoldCall + "exec sx -k big.bin 2>/dev/null", false, SIGINT, kXmodemRemoteCancel},
+      {"rx cancels", kHoldCall + "exec rx -c got.bin 2>/dev/null", true, SIGINT, kXmodemRemoteCancel},
       // Killed outright, the remote closes the call: carrier is lost.
       {"sx hangs up", "exec sx -k big.bin 2>/dev/null", false, SIGKILL, kXmodemNoCarrier},
   };

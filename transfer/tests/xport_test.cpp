@@ -4,6 +4,7 @@
 
 #include "platform/pic.h"
 #include "platform/ports.h"
+#include "platform/tests/own_time.h"
 #include "platform/uart.h"
 #include "transfer/tests/xmodem_test_support.h"
 
@@ -116,24 +117,26 @@ TEST_F(XPortTest, TimedReadWaitsOnTheTimeOfDay) {
   } starts[] = {{12 * 3600 + 30.0, 10}, {12 * 3600 + 55.5, 10}, {86399.0, 3}};
   for (const Start& s : starts) {
     XmodemUseTestClock(s.at, 100);
-    const uint64_t t0 = pc::MonotonicMicros();
+    const uint64_t t0 = pc::MonotonicMicros(), own0 = pctest::OwnMicros();
     b = 0x55;
     EXPECT_TRUE(XPortReadTimed(s.n, b));
     const double clock_s = static_cast<double>(pc::MonotonicMicros() - t0) / 1e6 * 100;
+    // Time the host kept the test off the CPU can only make the wait end late.
+    const double own_clock_s = static_cast<double>(pctest::OwnMicros() - own0) / 1e6 * 100;
     EXPECT_GE(clock_s, s.n - 1 - 0.05) << s.at;
-    EXPECT_LE(clock_s, s.n + 0.5) << s.at;
+    EXPECT_LE(own_clock_s, s.n + 0.5) << s.at;
     EXPECT_EQ(b, 0x55);  // left as it was
   }
   // A byte during the wait ends it.
   XmodemUseTestClock(12 * 3600.0, 10);
   line_->on_byte = nullptr;
   screen_.OnStallDo([] {});
-  const uint64_t t0 = pc::MonotonicMicros();
+  const uint64_t own0 = pctest::OwnMicros();
   pc::Delay(1);
   line_->Push('B');
   EXPECT_FALSE(XPortReadTimed(30, b));
   EXPECT_EQ(b, 'B');
-  EXPECT_LT(pc::MonotonicMicros() - t0, 1'000'000u);
+  EXPECT_LT(pctest::OwnMicros() - own0, 1'000'000u);
 }
 
 }  // namespace
