@@ -20,7 +20,7 @@ constexpr int kAltC = 302, kAltH = 291, kAltO = 280;
 void EntryHelp(ui::Form&) {
   ui::SavedScreen saved;
   saved.Save();
-  ui::RunCommand("QS ADDENTRY.HLP");
+  ui::RunOnShippedFile("QS", "ADDENTRY.HLP");
   saved.Restore();
   ui::MouseReset();
   ui::MouseShow();
