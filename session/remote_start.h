@@ -11,4 +11,8 @@ namespace tolvan {
 // byte to show.
 bool RemoteStartSequences(uint8_t& b);
 
+// The presentation's answer to the display adapter class (ui::SystemInfo's
+// display_type): '1' CGA and MCGA, '3' EGA, '6' VGA, '-' none usable.
+char GraphicsAdapterReply(int display_type);
+
 }  // namespace tolvan

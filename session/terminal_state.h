@@ -24,6 +24,8 @@ struct TerminalState {
   bool zmodem_result = false;
   // The loop ends (EXIT or Alt-X confirmed, or Exit from the menu).
   bool end_loop = false;
+  // The result of the last ZModem transfer (automatic download or menu).
+  bool zmodem_ok = false;
   // Mouse snapshot of the current pass.
   bool left = false, middle = false, right = false;
   int mouse_x = 0, mouse_y = 0;

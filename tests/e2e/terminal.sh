@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # TOLVAN with the default setup record and COM1 on a local tcp remote: the
-# opening screen, the modem initialisation received first,
-# remote text shown, typed text sent, Alt-H sending the hang-up string and
-# dropping the call, Alt-X with Yes ending with exit code 0.
+# opening screen, the modem initialisation received first, remote text
+# shown, typed text sent, Alt-B showing the scroll-back file, Alt-H sending
+# the hang-up string and dropping the call, Alt-X with Yes ending with exit
+# code 0.
 . "$(dirname "$0")/lib.sh"
 e2e_init terminal
 
@@ -52,6 +53,15 @@ head -c 6 "$E2E_DIR/remote.log" | grep -q $'^ATZE0\r$' || e2e_fail "the remote d
 e2e_keys -l "hello there"
 for i in $(seq 50); do grep -q "hello there" "$E2E_DIR/remote.log" && break; sleep 0.1; done
 grep -q "hello there" "$E2E_DIR/remote.log" || e2e_fail "typed text did not reach the remote"
+
+# Alt-B: the scroll-back file in the viewer, Esc back to the terminal as it was.
+e2e_keys M-b
+e2e_wait "SCRBUFF.SCR"
+e2e_wait "Welcome to the test remote"
+e2e_screen | grep -q "DIALER" && e2e_fail "the viewer did not take the screen"
+e2e_keys Escape
+e2e_wait "DIALER"
+e2e_wait "Welcome to the test remote"
 
 e2e_keys M-h
 for i in $(seq 50); do grep -q "<hung up>" "$E2E_DIR/remote.log" && break; sleep 0.1; done

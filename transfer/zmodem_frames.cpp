@@ -1,0 +1,430 @@
+// The ZModem framing layer.
+//
+// Departures from the plain description, on purpose: a byte already
+// received is taken before the carrier is looked at, so bytes that came
+// before a hang-up are not thrown away; extra ZPADs and skipped XON/XOFF
+// inside the header reader count against its garbage allowance, so no
+// endless stream of them can hold it; a cancel (ZDLE and four CAN) inside
+// a binary header reads as ZCAN; the drain and the attention string are
+// bounded.
+#include "transfer/zmodem_frames.h"
+
+#include "transfer/zmodem_crc.h"
+#include "transfer/zmodem_status.h"
+#include "transfer/zmodem_trace.h"
+
+namespace tolvan::zmodem {
+namespace {
+
+constexpr uint8_t kBackspace = 0x08;
+constexpr uint8_t kSendBreak = 0xDD, kSendPause = 0xDE;
+constexpr int kDrainLimit = 8192;
+
+constexpr char kHexDigits[] = "0123456789abcdef";
+
+// Bytes that always go escaped (by their low seven bits): DLE, XON, XOFF, ZDLE.
+constexpr bool AlwaysEscaped(uint8_t b) {
+  const uint8_t low = b & 0x7F;
+  return low == 0x10 || low == 0x11 || low == 0x13 || low == 0x18;
+}
+
+int HexValue(int c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  return -1;
+}
+
+// Two lower-case hex digits.
+int ReadHexByte(ZSession& s) {
+  int hi = ZReadNoParity(s);
+  if (hi < 0) return hi;
+  hi = HexValue(hi);
+  if (hi < 0) return kError;
+  int lo = ZReadNoParity(s);
+  if (lo < 0) return lo;
+  lo = HexValue(lo);
+  if (lo < 0) return kError;
+  return (hi << 4) | lo;
+}
+
+void SendHex(ZSession& s, uint8_t b) {
+  s.link.SendRaw(static_cast<uint8_t>(kHexDigits[b >> 4]));
+  s.link.SendRaw(static_cast<uint8_t>(kHexDigits[b & 15]));
+}
+
+void CheckFailed(ZSession& s) {
+  ++s.errors;
+  ++s.check_failures;
+  ZShowErrors(s);
+}
+
+// A header read whole and checked: type then P0..P3. Its position is
+// kept as the last one received.
+int KeepHeader(ZSession& s, const uint8_t* bytes) {
+  s.rx_type = bytes[0];
+  for (int i = 0; i < 4; ++i) s.rx_header[i] = bytes[i + 1];
+  s.last_rx_pos = ZHeaderPosition(s.rx_header);
+  return bytes[0];
+}
+
+int ReadHexHeader(ZSession& s) {
+  uint8_t bytes[7];
+  uint16_t crc = 0;
+  for (uint8_t& b : bytes) {
+    const int c = ReadHexByte(s);
+    if (c < 0) return c;
+    b = static_cast<uint8_t>(c);
+    crc = Crc16Update(b, crc);
+  }
+  if (crc != 0) {
+    CheckFailed(s);
+    return kError;
+  }
+  if (ZReadByte(s, 1) == '\r') ZReadByte(s, 1);
+  return KeepHeader(s, bytes);
+}
+
+int ReadBinaryHeader(ZSession& s, bool crc32) {
+  uint8_t bytes[9];
+  const int count = crc32 ? 9 : 7;
+  for (int i = 0; i < count; ++i) {
+    const int c = ZReadEscaped(s);
+    if (c == kGotCan) return ZCAN;
+    if (c < 0) return c;
+    if (c > 255) return kError;
+    bytes[i] = static_cast<uint8_t>(c);
+  }
+  bool good;
+  if (crc32) {
+    good = Crc32Register(bytes, 9) == kCrc32Residue;
+    s.rx_crc32 = true;
+  } else {
+    uint16_t crc = 0;
+    for (int i = 0; i < 7; ++i) crc = Crc16Update(bytes[i], crc);
+    good = crc == 0;
+  }
+  if (!good) {
+    CheckFailed(s);
+    return kError;
+  }
+  return KeepHeader(s, bytes);
+}
+
+}  // namespace
+
+// ---- Port-level helpers ----
+
+int ZReadByte(ZSession& s, int tenths) {
+  if (s.pushed_back >= 0) {
+    const int b = s.pushed_back;
+    s.pushed_back = -1;
+    return b;
+  }
+  ZLink& link = s.link;
+  if (link.CharReady()) return link.TakeByte();
+  const uint64_t deadline = link.NowMicros() + static_cast<uint64_t>(tenths < 0 ? 0 : tenths) * 100'000;
+  for (;;) {
+    if (!link.Carrier()) return kCarrierLost;
+    if (link.CharReady()) return link.TakeByte();
+    if (!link.WaitInput(deadline)) return kTimeout;
+  }
+}
+
+int ZReadByteDefault(ZSession& s) { return ZReadByte(s, s.rx_timeout); }
+
+void ZUnreadByte(ZSession& s, uint8_t b) { s.pushed_back = b; }
+bool ZCharReady(ZSession& s) { return s.pushed_back >= 0 || s.link.CharReady(); }
+
+int ZReadNoParity(ZSession& s) {
+  for (;;) {
+    int c = ZReadByteDefault(s);
+    if (c < 0) return c;
+    c &= 0x7F;
+    if (c != XON && c != XOFF) return c;
+    if (--s.garbage_left < 0) return kError;
+  }
+}
+
+void ZDrainInput(ZSession& s) {
+  s.pushed_back = -1;
+  for (int i = 0; i < kDrainLimit && s.link.Carrier() && s.link.CharReady(); ++i) s.link.TakeByte();
+}
+
+// ---- Escaping ----
+
+// Raw XON and XOFF never belong to the data (the writer escapes them): a
+// hex header's trailing XON, or flow control on the way.
+static int ReadSkippingFlow(ZSession& s) {
+  for (int skipped = 0;; ++skipped) {
+    const int c = ZReadByteDefault(s);
+    if (c < 0 || ((c & 0x7F) != XON && (c & 0x7F) != XOFF)) return c;
+    if (skipped == kBufferSize) return kError;
+  }
+}
+
+int ZReadEscaped(ZSession& s) {
+  int c = ReadSkippingFlow(s);
+  if (c != ZDLE) return c;
+  c = ReadSkippingFlow(s);
+  for (int reads = 1; c == CAN && reads < 4; ++reads) c = ReadSkippingFlow(s);
+  if (c == CAN) return kGotCan;
+  if (c < 0) return c;
+  switch (c) {
+    case ZCRCE: case ZCRCG: case ZCRCQ: case ZCRCW: return 0x100 | c;
+    case ZRUB0: return 0x7F;
+    case ZRUB1: return 0xFF;
+    default: break;
+  }
+  if ((c & 0x60) == 0x40) return c ^ 0x40;
+  return kError;
+}
+
+void ZSendEscaped(ZSession& s, uint8_t b) {
+  if (AlwaysEscaped(b) || ((b & 0x7F) == 0x0D && (s.last_sent & 0x7F) == 0x40)) {
+    s.link.SendRaw(ZDLE);
+    b ^= 0x40;
+  }
+  s.link.SendRaw(b);
+  s.last_sent = b;
+}
+
+void ZSendString(ZSession& s, const uint8_t* text) {
+  for (int i = 0; i < kBufferSize && text[i] != 0; ++i) {
+    if (s.link.KeyWaiting()) return;
+    if (text[i] == kSendBreak) s.link.SendBreak();
+    else if (text[i] == kSendPause) s.link.Pause(2000);
+    else s.link.SendRaw(text[i]);
+  }
+}
+
+void ZSendString(ZSession& s, std::string_view text) {
+  for (char c : text) s.link.SendRaw(static_cast<uint8_t>(c));
+}
+
+// ---- Headers ----
+
+void ZStoreHeader(ZSession& s, uint32_t position) {
+  for (int i = 0; i < 4; ++i) s.tx_header[i] = static_cast<uint8_t>(position >> (8 * i));
+}
+
+uint32_t ZHeaderPosition(const std::array<uint8_t, 4>& h) {
+  return h[0] | (h[1] << 8) | (h[2] << 16) | (static_cast<uint32_t>(h[3]) << 24);
+}
+
+void ZSendHexHeader(ZSession& s, int type) {
+  ZLink& link = s.link;
+  link.SendRaw(ZPAD);
+  link.SendRaw(ZPAD);
+  link.SendRaw(ZDLE);
+  link.SendRaw(ZHEX);
+  uint8_t bytes[5] = {static_cast<uint8_t>(type), s.tx_header[0], s.tx_header[1], s.tx_header[2],
+                      s.tx_header[3]};
+  for (uint8_t b : bytes) SendHex(s, b);
+  const uint16_t crc = Crc16Of(bytes, 5);
+  SendHex(s, static_cast<uint8_t>(crc >> 8));
+  SendHex(s, static_cast<uint8_t>(crc));
+  link.SendRaw('\r');
+  link.SendRaw('\n');
+  if (type != ZFIN && type != ZACK) link.SendRaw(XON);
+  if (!link.Carrier()) link.PurgeOutput();
+}
+
+void ZSendBinHeader(ZSession& s, int type) {
+  ZLink& link = s.link;
+  const uint8_t bytes[5] = {static_cast<uint8_t>(type), s.tx_header[0], s.tx_header[1], s.tx_header[2],
+                            s.tx_header[3]};
+  link.SendRaw(ZPAD);
+  link.SendRaw(ZDLE);
+  if (s.tx_crc32) {
+    link.SendRaw(ZBIN32);
+    for (uint8_t b : bytes) ZSendEscaped(s, b);
+    const uint32_t crc = ~Crc32Register(bytes, 5);
+    for (int i = 0; i < 4; ++i) ZSendEscaped(s, static_cast<uint8_t>(crc >> (8 * i)));
+  } else {
+    link.SendRaw(ZBIN);
+    for (uint8_t b : bytes) ZSendEscaped(s, b);
+    const uint16_t crc = Crc16Of(bytes, 5);
+    ZSendEscaped(s, static_cast<uint8_t>(crc >> 8));
+    ZSendEscaped(s, static_cast<uint8_t>(crc));
+  }
+  if (type != ZDATA) link.Pause(500);
+}
+
+int ZGetHeader(ZSession& s) {
+  s.garbage_left = 2 * static_cast<int64_t>(s.speed);
+  int can_left = 5;
+  s.rx_crc32 = false;
+  // kLook reads a byte where a header may start; kCan follows a CAN,
+  // kPad a ZPAD; kGarbage counts a byte that fits nowhere.
+  enum class Step { kLook, kCan, kPad, kGarbage } step = Step::kLook;
+  int c = 0;
+  for (;;) {
+    switch (step) {
+      case Step::kLook:
+        if (s.link.EscapePressed()) {
+          ZCancel(s);
+          ZShowStatus(s, "Cancelled from keyboard");
+          return ZCAN;
+        }
+        s.rx_frame_ind = 0;
+        s.rx_type = 0;
+        c = ZReadNoParity(s);
+        if (c == kTimeout || c == kCarrierLost) return c;
+        step = c == CAN ? Step::kCan : c == ZPAD ? Step::kPad : Step::kGarbage;
+        break;
+
+      case Step::kCan:
+        if (--can_left < 0) return ZCAN;
+        c = ZReadByte(s, 1);
+        if (c == kTimeout) {
+          step = Step::kLook;
+        } else if (c == 'k' || c == kCarrierLost) {
+          return c == 'k' ? kError : c;
+        } else if (c == CAN) {
+          if (--can_left < 0) return ZCAN;
+          step = Step::kLook;
+        } else {
+          step = Step::kPad;  // read on as after a ZPAD
+        }
+        break;
+
+      case Step::kPad:
+        can_left = 5;
+        do {
+          c = ZReadNoParity(s);
+        } while (c == ZPAD && --s.garbage_left >= 0);
+        if (c == kTimeout || c == kCarrierLost) return c;
+        if (c != CAN) {
+          step = Step::kGarbage;
+          break;
+        }
+        c = ZReadNoParity(s);
+        if (c == ZBIN32 || c == ZBIN || c == ZHEX) {
+          s.rx_frame_ind = c;
+          return c == ZHEX ? ReadHexHeader(s) : ReadBinaryHeader(s, c == ZBIN32);
+        }
+        if (c == kTimeout || c == kCarrierLost) return c;
+        step = c == CAN ? Step::kCan : Step::kGarbage;
+        break;
+
+      case Step::kGarbage:
+        if (--s.garbage_left < 0) {
+          CheckFailed(s);
+          ZShowStatus(s, "Header is FUBAR");
+          return kError;
+        }
+        if (c != CAN) can_left = 5;
+        step = Step::kLook;
+        break;
+    }
+  }
+}
+
+// ---- Data subpackets ----
+
+void ZSendData(ZSession& s, const uint8_t* data, int length, uint8_t end) {
+  ZLink& link = s.link;
+  if (s.tx_crc32) {
+    uint32_t crc = kCrc32Start;
+    for (int i = 0; i < length; ++i) {
+      ZSendEscaped(s, data[i]);
+      crc = Crc32Update(data[i], crc);
+    }
+    link.SendRaw(ZDLE);
+    link.SendRaw(end);
+    crc = ~Crc32Update(end, crc);
+    for (int i = 0; i < 4; ++i) ZSendEscaped(s, static_cast<uint8_t>(crc >> (8 * i)));
+  } else {
+    uint16_t crc = 0;
+    for (int i = 0; i < length; ++i) {
+      ZSendEscaped(s, data[i]);
+      crc = Crc16Update(data[i], crc);
+    }
+    link.SendRaw(ZDLE);
+    link.SendRaw(end);
+    crc = Crc16Update(end, crc);
+    crc = Crc16Update(0, Crc16Update(0, crc));
+    ZSendEscaped(s, static_cast<uint8_t>(crc >> 8));
+    ZSendEscaped(s, static_cast<uint8_t>(crc));
+  }
+  if (end == ZCRCW) {
+    link.SendRaw(XON);
+    link.Pause(500);
+  }
+}
+
+namespace {
+
+// The check bytes after a subpacket end: 0 when they are good, else the
+// code that ends the read.
+int ReadDataCheck(ZSession& s, bool crc32, uint32_t crc) {
+  const int bytes = crc32 ? 4 : 2;
+  for (int i = 0; i < bytes; ++i) {
+    const int c = ZReadEscaped(s);
+    if (c == kGotCan) return ZCAN;
+    if (c < 0) return c;
+    if (c > 255) return kError;
+    crc = crc32 ? Crc32Update(static_cast<uint8_t>(c), crc)
+                : Crc16Update(static_cast<uint8_t>(c), static_cast<uint16_t>(crc));
+  }
+  if (crc32 ? crc == kCrc32Residue : crc == 0) return 0;
+  CheckFailed(s);
+  return kError;
+}
+
+}  // namespace
+
+int ZReadData(ZSession& s, uint8_t* buffer, int max, int& count) {
+  const bool crc32 = s.rx_frame_ind == ZBIN32;
+  if (crc32) s.rx_crc32 = true;
+  ZShowBlockCheck(s, crc32);
+  ZTrace* trace = crc32 ? s.trace : nullptr;
+  uint32_t crc = crc32 ? kCrc32Start : 0;
+  count = 0;
+  for (;;) {
+    const int c = ZReadEscaped(s);
+    if (trace) trace->Code(c);
+    if (c >= 0 && c <= 255) {
+      if (count >= max) {
+        ZShowStatus(s, "Long packet");
+        return kError;
+      }
+      buffer[count++] = static_cast<uint8_t>(c);
+      crc = crc32 ? Crc32Update(static_cast<uint8_t>(c), crc)
+                  : Crc16Update(static_cast<uint8_t>(c), static_cast<uint16_t>(crc));
+      continue;
+    }
+    if (IsEndCode(c)) {
+      const auto letter = static_cast<uint8_t>(c);
+      crc = crc32 ? Crc32Update(letter, crc) : Crc16Update(letter, static_cast<uint16_t>(crc));
+      const int check = ReadDataCheck(s, crc32, crc);
+      return check == 0 ? c : check;
+    }
+    switch (c) {
+      case kGotCan:
+        if (!crc32) ZShowStatus(s, "Got CANned");
+        return ZCAN;
+      case kTimeout: return kTimeout;
+      case kCarrierLost:
+        if (!crc32) ZShowStatus(s, "Lost carrier");
+        return kCarrierLost;
+      default:
+        ZShowStatus(s, "Debris");
+        ZDrainInput(s);
+        return c;
+    }
+  }
+}
+
+// ---- Cancel ----
+
+void ZCancel(ZSession& s) {
+  s.link.PurgeOutput();
+  for (int i = 0; i < 8; ++i) {
+    s.link.SendRaw(CAN);
+    s.link.Pause(100);
+  }
+  for (int i = 0; i < 10; ++i) s.link.SendRaw(kBackspace);
+}
+
+}  // namespace tolvan::zmodem
