@@ -129,7 +129,9 @@ void ModemLine::CheckCall() {
     }
     case NetLink::State::kDropped: {
       // What the far end sent before it hung up still reaches the terminal,
-      // then NO CARRIER.
+      // then NO CARRIER. A call that connected and ended between two looks
+      // was still answered: CONNECT comes first.
+      if (mode_ == Mode::kDialing) Say(ModemResult::kConnect);
       uint8_t buffer[4096];
       while (size_t n = link_.Read(buffer, std::min(sizeof buffer, inbox_.space()))) inbox_.Push(buffer, n);
       EndCall(ModemResult::kNoCarrier);

@@ -118,6 +118,21 @@ TEST(ModemLine, CallOutcomes) {
   }
 }
 
+// A far end that greets and hangs up before the modem first looks at the
+// call still gets CONNECT reported before its text and NO CARRIER.
+TEST(ModemLine, CallEndedBeforeItWasSeenStillConnectsFirst) {
+  Peer served("greet");
+  Modem m;
+  m.Expect("ATE0\r", "OK");
+  m.received.clear();
+  Send(m.line, DialTo(served.port));
+  ASSERT_EQ(served.WaitFor("CLOSED", 5000), "CLOSED");
+  usleep(100'000);  // the greeting and the close are waiting on the socket
+  ASSERT_TRUE(Pump(m.line, m.received, [&] { return Contains(m.received, "NO CARRIER"); }));
+  EXPECT_EQ(m.received, "\r\nCONNECT 9600\r\nHELLO\r\n\r\nNO CARRIER\r\n");
+  EXPECT_EQ(m.line.mode(), ModemLine::Mode::kCommand);
+}
+
 TEST(ModemLine, TypedCharacterAbandonsDial) {
   Peer hold("hold", "20");
   Modem m;
