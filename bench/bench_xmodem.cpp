@@ -4,6 +4,8 @@
 // line's rate; and, over the same relay in the same run, lrzsz's own sx -k
 // to rx -c as the peer. Each figure is the file's size over the time from
 // the start of the transfer to the acknowledged EOT.
+// Each figure is the best of several runs (three, two with --short), for
+// ours and the peer alike, so that a busy host's pauses count for neither.
 //   --short  a 40 KB file instead of 200 KB (CI)
 #include <fcntl.h>
 #include <netinet/in.h>
@@ -88,7 +90,9 @@ class PacedRelay {
       for (int i = 0; i < 2; ++i) {
         Direction& d = dir_[i];  // from fd_[i] to fd_[1 - i]
         fds[i] = {fd_[i], static_cast<short>(d.open && d.queue.size() < kSocketBuffer ? POLLIN : 0), 0};
-        if (!d.queue.empty()) wake = std::min(wake, d.next_due - d.lead);
+        // A lone byte (an ACK) goes exactly when due; a stream eight at a
+        // time, which keeps the rate and spares wake-ups.
+        if (!d.queue.empty()) wake = std::min(wake, d.next_due - d.lead + (d.queue.size() >= 8 ? 7 * byte_time : 0));
       }
       const double wait = std::max(0.0, wake - Now());
       timespec ts{static_cast<time_t>(wait), static_cast<long>((wait - static_cast<time_t>(wait)) * 1e9)};
@@ -272,9 +276,13 @@ int main(int argc, char** argv) {
   std::ofstream(dir / "remote" / "data.bin", std::ios::binary) << data;
   fs::current_path(dir);
 
-  const double ours_send = Ours(dir, true, "rx -c got.bin");
-  const double ours_receive = Ours(dir, false, "sx -k data.bin");
-  const double lrzsz = LrzszPair(dir);
+  double ours_send = 1e9, ours_receive = 1e9, lrzsz = 1e9;
+  for (int run = 0; run < (short_run ? 2 : 3); ++run) {
+    auto best = [](double& b, double t) { b = t <= 0 ? -1 : b < 0 ? b : std::min(b, t); };
+    best(ours_send, Ours(dir, true, "rx -c got.bin"));
+    best(ours_receive, Ours(dir, false, "sx -k data.bin"));
+    best(lrzsz, LrzszPair(dir));
+  }
   fs::current_path("/");
   fs::remove_all(dir);
   if (ours_send <= 0 || ours_receive <= 0 || lrzsz <= 0) return 1;

@@ -3,7 +3,8 @@
 # remote system on a local tcp line: an XModem-1K download (PgDn, the
 # protocol menu, a name typed in the file chooser) from sx -k, an
 # XModem/CRC upload (PgUp, a file chosen) to rx -c, and an external
-# protocol entry whose batch, rb from PATH, takes a YModem download from sb.
+# protocol entry whose batch, rb from PATH, takes a YModem download from sb;
+# then the protocols form from the setup menu.
 . "$(dirname "$0")/lib.sh"
 e2e_init xmodem
 [ -x "$BIN/tolvan" ] || e2e_skip "$BIN/tolvan is not built"
@@ -131,6 +132,32 @@ for i in $(seq 150); do grep -q "^sb 0" "$E2E_DIR/remote.log" && break; sleep 0.
 grep -q "^sb 0" "$E2E_DIR/remote.log" || e2e_fail "sb did not finish well: $(cat "$E2E_DIR/remote.log")"
 wait_gone "Download Protocol"
 cmp -s "$E2E_DIR/yb.bin" "$E2E_DIR/remote/yb.bin" || e2e_fail "the YModem download differs"
+
+# Setup, Protocols: the form; a second entry typed into row 2 and saved
+# is offered by the next menu.
+e2e_keys M-m
+e2e_wait "Setup Options"
+e2e_keys Right Right
+e2e_wait "Archival Utilities"
+e2e_keys p
+e2e_wait "Download Bat"
+e2e_wait "YModem (lrzsz)"
+e2e_keys Down
+e2e_keys -l "Kermit"
+e2e_keys F10
+wait_gone "Download Bat"
+python3 - "$E2E_DIR/extprots.sls" <<'PY' || e2e_fail "the form did not save row 2"
+import sys
+rec = open(sys.argv[1], "rb").read()
+sys.exit(0 if len(rec) == 348 and rec[26:27 + rec[26]] == b"\x06Kermit" else 1)
+PY
+e2e_wait "Archival Utilities"  # the setup menu again; Esc leaves it
+e2e_keys Escape
+wait_gone "Setup Options"
+e2e_keys NPage
+e2e_wait "Kermit"
+e2e_keys Escape
+wait_gone "Download Protocol"
 
 e2e_keys M-x
 e2e_wait "Are you Sure You Wish to Exit?"
