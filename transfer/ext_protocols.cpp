@@ -45,10 +45,15 @@ struct Row {
 
 ExtProtocolTable ReadExtProtocols() {
   ExtProtocolTable table{};
+  // No file yet, or the empty one a cancelled first start leaves: no
+  // external protocols, rather than the end of the program (and the call).
+  if (!pc::rt::FileExists(kExtProtocolsFileName)) return table;
   pc::rt::RecordFile f;
   f.Assign(kExtProtocolsFileName);
   pc::rt::Check(f.Reset(kExtProtocolTableSize));
-  pc::rt::Check(f.Read(&table));
+  uint32_t records = 0;
+  pc::rt::Check(f.Size(records));
+  if (records > 0) pc::rt::Check(f.Read(&table));
   pc::rt::Check(f.Close());
   return table;
 }
@@ -114,7 +119,9 @@ void EditExtProtocols() {
   }
 
   form.Draw();
-  ui::ScreenWriteAt(5, 1, kHeadingAttr, "                                                                    Files");
+  // "Files" stands over the D U columns; the heading's blanks before it
+  // would wipe out the frame's title, so only the word is written.
+  ui::ScreenWriteAt(73, 1, kHeadingAttr, "Files");
   ui::ScreenWriteAt(5, 2, kHeadingAttr, "Protocol Name                 Download Bat     Upload Bat     Char   D U ");
   if (form.Run() == ui::kResultOk) {
     for (int k = 0; k < kExtProtocolCount; ++k) {
