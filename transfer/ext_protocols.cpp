@@ -45,15 +45,10 @@ struct Row {
 
 ExtProtocolTable ReadExtProtocols() {
   ExtProtocolTable table{};
-  // No file yet, or the empty one a cancelled first start leaves: no
-  // external protocols, rather than the end of the program (and the call).
-  if (!pc::rt::FileExists(kExtProtocolsFileName)) return table;
   pc::rt::RecordFile f;
   f.Assign(kExtProtocolsFileName);
   pc::rt::Check(f.Reset(kExtProtocolTableSize));
-  uint32_t records = 0;
-  pc::rt::Check(f.Size(records));
-  if (records > 0) pc::rt::Check(f.Read(&table));
+  pc::rt::Check(f.Read(&table));
   pc::rt::Check(f.Close());
   return table;
 }

@@ -31,8 +31,9 @@ static_assert(offsetof(ExtProtocolTable, HotChar) == 312);
 static_assert(offsetof(ExtProtocolTable, DownloadNames) == 324);
 static_assert(offsetof(ExtProtocolTable, UploadNames) == 336);
 
-// The record; a missing file, or one shorter than a record (a cancelled
-// first start leaves it empty), reads as a table with no entries.
+// The record, read without an existence test: a missing file, or one
+// shorter than a record, ends the program with the runtime's I/O error
+// report.
 ExtProtocolTable ReadExtProtocols();
 
 // The " External Protocols " form: reads "extprots.sls" (creating it empty

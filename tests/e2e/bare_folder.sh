@@ -1,8 +1,7 @@
 #!/usr/bin/env bash
 # TOLVAN started in a folder that holds nothing of its own: the modem
 # database and the help files come from beside the program, every setup
-# page shows its title, the protocol menu opens after the protocols page
-# was cancelled, and the DOS shell starts on a cleared terminal.
+# page shows its title, and the DOS shell starts on a cleared terminal.
 . "$(dirname "$0")/lib.sh"
 e2e_init bare_folder
 [ -x "$BIN/tolvan" ] || e2e_skip "$BIN/tolvan is not built"
@@ -29,15 +28,6 @@ for title in " General & Modem/Dialing Options " " File Paths Options " " Macro 
   e2e_keys Escape
 done
 e2e_wait "│ DIALER │"
-
-# PgDn after the protocols page was left with Esc (extprots.sls empty):
-# the built-in protocols, and the program goes on.
-e2e_keys NPage
-e2e_wait " Download Protocol "
-e2e_wait "ZModem"
-e2e_keys Escape
-for i in $(seq 50); do e2e_screen | grep -qF " Download Protocol " || break; sleep 0.1; done
-e2e_screen | grep -qF " Download Protocol " && e2e_fail "Esc did not close the protocol menu"
 
 # F1: the main help, from beside the program.
 e2e_keys F1

@@ -4,10 +4,8 @@
 
 #include <sys/stat.h>
 
-#include <algorithm>
-#include <cctype>
-
 #include "host/scan_codes.h"
+#include "platform/pic.h"
 #include "platform/runtime.h"
 #include "transfer/tests/xmodem_peers.h"
 #include "transfer/xmodem.h"
@@ -158,30 +156,28 @@ TEST_F(ProtocolMenuTest, XmodemItemAsksForAFileAndReceives) {
   EXPECT_EQ(kinds_, "DU");
 }
 
-// No file yet, the empty one a cancelled first start leaves, or a short
-// one: the menu offers the built-in protocols alone, and the program goes on.
-TEST_F(ProtocolMenuTest, MissingEmptyOrShortFileGivesTheBuiltInProtocols) {
-  const struct {
-    const char* name;
-    bool exists;
-    size_t size;
-  } cases[] = {{"missing", false, 0}, {"empty", true, 0}, {"short", true, 100}};
-  for (const auto& c : cases) {
-    std::filesystem::remove(dir_ / "extprots.sls");
-    if (c.exists) testing::WriteFile(dir_ / "extprots.sls", std::string(c.size, 'x'));
-    screen_.Then([&] {
-      EXPECT_TRUE(screen_.Contains(" Download Protocol ")) << c.name;
-      EXPECT_TRUE(screen_.Contains("ZModem")) << c.name;
-      const int zmodem_row = screen_.FindRow("ZModem");
-      const std::string below = screen_.Text(1, 80, zmodem_row + 1);  // the menu's frame, no fifth item
-      EXPECT_TRUE(std::none_of(below.begin(), below.end(), [](char ch) { return std::isalpha(static_cast<unsigned char>(ch)); }))
-          << c.name << ": " << below;
-    });
-    screen_.Escape();
-    ChooseProtocol(1, Context());
-    EXPECT_EQ(kinds_, "") << c.name;
-    EXPECT_EQ(std::filesystem::exists(dir_ / "extprots.sls"), c.exists) << c.name;
-  }
+// A missing or short file ends the program with the runtime's I/O error
+// report (error 2, or 100 for reading past the end), and the serial port is
+// handed back on the way out.
+void CheckPortReleased() {
+  std::fprintf(stderr, "IRQ4 %s\n", pc::pic::Mask() & 0x10 ? "masked" : "unmasked");
+}
+
+TEST_F(ProtocolMenuTest, MissingOrShortFileEndsWithTheIoErrorReport) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        // The exit chain runs the last added first: the check goes on before
+        // the port is opened again, so that it runs after the driver's.
+        serial::ComClose();
+        pc::AddExitProc(CheckPortReleased);
+        serial::ComInit(1024, 1024, 0, 0, 0);
+        serial::ComOpen(1, 9600, 'N', 8, 1);
+        ChooseProtocol(1, Context());
+      },
+      ::testing::ExitedWithCode(2), "IRQ4 masked");
+  testing::WriteFile(dir_ / "extprots.sls", std::string(100, '\0'));
+  EXPECT_EXIT(ChooseProtocol(1, Context()), ::testing::ExitedWithCode(100), "");
 }
 
 }  // namespace
