@@ -205,6 +205,7 @@ unsigned CleanSpeedup(Transfer transfer, const std::string& data, Run& at_1000) 
 
 int main(int argc, char** argv) {
   const bool short_run = argc > 1 && std::strcmp(argv[1], "--short") == 0;
+  setvbuf(stdout, nullptr, _IOLBF, 0);
   if (system("command -v sz >/dev/null && command -v rz >/dev/null") != 0) {
     std::printf("bench_zmodem: lrzsz (sz, rz) is not installed\n");
     return 0;

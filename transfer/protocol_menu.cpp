@@ -22,17 +22,28 @@ std::string CurrentDirectory() {
   return std::string(1, static_cast<char>('A' + pc::dos::GetCurrentDrive())) + ":\\" + path;
 }
 
-// Makes dir current, its drive too when it names one; a failure ends the
-// program with the runtime's I/O error report.
-void ChangeDirectory(const std::string& dir) {
+// Makes dir current, its drive too when it names one; false (and the
+// current directory as it was) when there is no such drive or folder.
+bool TryChangeDirectory(const std::string& dir) {
   std::string rest = dir;
+  const uint8_t old_drive = pc::dos::GetCurrentDrive();
   if (rest.size() >= 2 && rest[1] == ':') {
     const auto drive = static_cast<uint8_t>(ui::CaseMapChar(static_cast<uint8_t>(rest[0])) - 'A');
-    if (drive >= 26 || !pc::dos::DriveExists(drive)) pc::rt::RunError(pc::dos::kErrInvalidDrive);
+    if (drive >= 26 || !pc::dos::DriveExists(drive)) return false;
     pc::dos::SetCurrentDrive(drive);
     rest = rest.substr(2);
   }
-  if (!rest.empty()) pc::rt::Check(pc::dos::ChDir(rest));
+  if (!rest.empty() && pc::dos::ChDir(rest) != 0) {
+    pc::dos::SetCurrentDrive(old_drive);
+    return false;
+  }
+  return true;
+}
+
+// The same where failing is not expected: it ends the program with the
+// runtime's I/O error report.
+void ChangeDirectory(const std::string& dir) {
+  if (!TryChangeDirectory(dir)) pc::rt::RunError(pc::dos::kErrPathNotFound);
 }
 
 void RunXmodem(int direction, int id, const ProtocolContext& context) {
@@ -66,7 +77,8 @@ void RunExternal(int direction, const ExtProtocolTable& table, int entry, const 
     // A download names the file to write in the download folder; an upload
     // picks the file to send from the upload folder.
     const SetupRecord& s = Settings().main;
-    ChangeDirectory(download ? s.DownloadDir.str() : s.UploadDir.str());
+    // A folder that is not there (yet) leaves the chooser where it is.
+    TryChangeDirectory(download ? s.DownloadDir.str() : s.UploadDir.str());
     chosen = context.choose_file && context.choose_file(download ? 'D' : 'U', path);
     // A name typed as such is relative to that folder: made whole here.
     std::string full;

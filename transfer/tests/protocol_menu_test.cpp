@@ -136,6 +136,24 @@ TEST_F(ProtocolMenuTest, ChoosingTheSecondExternalItemRunsItsEntry) {
   EXPECT_FALSE(screen_.Contains("Upload Protocol"));  // the menu is gone
 }
 
+// A download folder that is not there (a fresh set-up's C:\TOLVAN, or no
+// such drive) leaves the chooser in the current folder; the program goes on.
+TEST_F(ProtocolMenuTest, MissingDownloadFolderLeavesTheChooserWhereItIs) {
+  WriteTable(dir_, Table({{0, {"Names", "GET.BAT", "PUT.BAT", "N", "Y", "Y"}}}));
+  WriteBatch("get.bat");
+  for (const char* folder : {"C:\\NOWHERE", "Q:\\TOLVAN"}) {
+    Settings().main.DownloadDir = folder;
+    folders_.clear();
+    next_path_ = "GOT.BIN";
+    screen_.Type("n");
+    ChooseProtocol(1, Context());
+    ASSERT_EQ(folders_.size(), 1u) << folder;
+    EXPECT_EQ(folders_[0], "") << folder;
+    EXPECT_EQ(pc::dos::GetCurrentDrive(), 2) << folder;
+    EXPECT_EQ(testing::ReadFile(dir_ / "ran.txt"), (dir_ / "GOT.BIN").string() + "|") << folder;
+  }
+}
+
 TEST_F(ProtocolMenuTest, XmodemItemAsksForAFileAndReceives) {
   WriteTable(dir_, ExtProtocolTable{});
   const std::string data = testing::TestData(2000);
