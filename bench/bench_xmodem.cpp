@@ -6,7 +6,7 @@
 // the start of the transfer to the acknowledged EOT.
 // Each figure is the best of several runs (three, two with --short), for
 // ours and the peer alike, so that a busy host's pauses count for neither.
-//   --short  a 40 KB file instead of 200 KB (CI)
+//   --short  a 24 KB file instead of 200 KB (CI)
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
@@ -256,7 +256,7 @@ double Ours(const fs::path& dir, bool send, const std::string& command) {
 
 int main(int argc, char** argv) {
   const bool short_run = argc > 1 && std::strcmp(argv[1], "--short") == 0;
-  const size_t size = short_run ? 40 * 1024 : 200 * 1024;
+  const size_t size = short_run ? 24 * 1024 : 200 * 1024;
   signal(SIGPIPE, SIG_IGN);
   if (std::system("command -v sx >/dev/null && command -v rx >/dev/null") != 0) {
     std::fprintf(stderr, "bench_xmodem: lrzsz (sx, rx) is not installed\n");
