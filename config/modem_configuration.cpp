@@ -3,6 +3,7 @@
 
 #include "config/setup_file.h"
 #include "platform/cpu.h"
+#include "platform/dos.h"
 #include "platform/runtime.h"
 #include "serial/com_driver.h"
 #include "ui/keys.h"
@@ -95,7 +96,7 @@ void ModemConfiguration() {
   ReadSetupRecord(copy);
   ModemEntry entry;
   pc::rt::TextFile file;
-  file.Assign(kModemFileName);
+  file.Assign(pc::dos::ShippedFile(kModemFileName));
   pc::rt::Check(file.Reset());
   ReadModemEntry(CheckedLines(file), chosen, entry);
   pc::rt::Check(file.Close());

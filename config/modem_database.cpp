@@ -3,6 +3,7 @@
 
 #include <memory>
 
+#include "platform/dos.h"
 #include "platform/runtime.h"
 #include "ui/string_list.h"
 
@@ -101,7 +102,7 @@ void ApplyModemEntry(const ModemEntry& entry, SetupRecord& r) {
 bool LoadModemList(ui::StringList& list) {
   list.Clear();
   pc::rt::TextFile file;
-  file.Assign(kModemFileName);
+  file.Assign(pc::dos::ShippedFile(kModemFileName));
   if (file.Reset() != 0) {
     list.Add("File not found");
     return false;

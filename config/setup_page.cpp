@@ -12,7 +12,7 @@ namespace tolvan {
 void SetupHelp() {
   ui::SavedScreen saved;
   saved.Save();
-  ui::RunCommand(kSetupHelpCommand);
+  ui::RunOnShippedFile("QS", kSetupHelpFile);
   saved.Restore();
 }
 

@@ -14,7 +14,7 @@
 
 namespace tolvan {
 
-inline constexpr const char* kSetupHelpCommand = "QS ADDENTRY.HLP";
+inline constexpr const char* kSetupHelpFile = "ADDENTRY.HLP";
 
 // The setup help: the viewer on ADDENTRY.HLP, with the screen (and the
 // cursor) saved before and restored after.

@@ -29,10 +29,10 @@ constexpr uint8_t kDialBoxAttr = 31;
 
 std::string Title(size_t count) { return " Total Records: " + std::to_string(count) + " "; }
 
-void ShowHelp(const char* command) {
+void ShowHelp(const char* file) {
   ui::SavedScreen saved;
   saved.Save();
-  ui::RunCommand(command);
+  ui::RunOnShippedFile("QS", file);
   saved.Restore();
   ui::MouseReset();
   ui::MouseShow();
@@ -79,7 +79,7 @@ class BrowserKeys {
     }
     switch (code) {
       case ui::key::kF1:
-        ShowHelp("QS DIALER.HLP");
+        ShowHelp("DIALER.HLP");
         return 0;
       case ui::key::kIns:
         AddEntryForm();

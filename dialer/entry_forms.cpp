@@ -20,7 +20,7 @@ constexpr int kAltC = 302, kAltH = 291, kAltO = 280;
 void EntryHelp(ui::Form&) {
   ui::SavedScreen saved;
   saved.Save();
-  ui::RunCommand("QS ADDENTRY.HLP");
+  ui::RunOnShippedFile("QS", "ADDENTRY.HLP");
   saved.Restore();
   ui::MouseReset();
   ui::MouseShow();
@@ -31,23 +31,25 @@ bool RunEntryForm(bool modification, EntryFormValues& values) {
   ui::Form form;
   form.SetWindow(1, 1, 78, 15, 1);
   form.SetTitle(modification ? " Entry Modification " : " Entry Addition ");
-  ui::TextField& name = form.AddString(2, 2, 30, "Name", 0, 1);
-  ui::TextField& number = form.AddString(33, 2, 20, "", 0, 2);
-  ui::RadioField& baud = form.AddRadio(55, 2, 10, 12, "", 0, 3);
+  // Everything one row below the frame, so that the headers leave the
+  // title and the frame whole.
+  ui::TextField& name = form.AddString(2, 3, 30, "Name", 0, 1);
+  ui::TextField& number = form.AddString(33, 3, 20, "", 0, 2);
+  ui::RadioField& baud = form.AddRadio(55, 3, 10, 12, "", 0, 3);
   for (int32_t speed : kFormSpeeds) baud.AddOption(std::to_string(speed));
-  ui::RadioField& parity = form.AddRadio(67, 2, 9, 5, "", 0, 4);
+  ui::RadioField& parity = form.AddRadio(67, 3, 9, 5, "", 0, 4);
   for (const char* p : {"None", "Even", "Odd", "Mark", "Space"}) parity.AddOption(p);
-  ui::RadioField& data_bits = form.AddRadio(2, 5, 6, 2, "", 0, 5);
+  ui::RadioField& data_bits = form.AddRadio(2, 6, 6, 2, "", 0, 5);
   data_bits.AddOption("8");
   data_bits.AddOption("7");
-  ui::RadioField& stop_bits = form.AddRadio(modification ? 12 : 11, 5, 6, 2, "", 0, 6);
+  ui::RadioField& stop_bits = form.AddRadio(modification ? 12 : 11, 6, 6, 2, "", 0, 6);
   stop_bits.AddOption("1");
   stop_bits.AddOption("2");
-  ui::RadioField& clicker = form.AddRadio(modification ? 23 : 18, 5, 10, 3, "", 0, 7);
+  ui::RadioField& clicker = form.AddRadio(modification ? 23 : 18, 6, 10, 3, "", 0, 7);
   for (const char* c : {"On/CR", "On", "Off"}) clicker.AddOption(c);
-  form.AddButton(2, 10, " ~C~ancel ", kCancel, kAltC);
-  form.AddButton(11, 10, " ~H~elp ", kHelp, kAltH);
-  form.AddButton(18, 10, " ~O~K ", kOk, kAltO);
+  form.AddButton(2, 11, " ~C~ancel ", kCancel, kAltC);
+  form.AddButton(11, 11, " ~H~elp ", kHelp, kAltH);
+  form.AddButton(18, 11, " ~O~K ", kOk, kAltO);
   form.AddEndKey(ui::key::kEnter, kNextField);
   form.AddEndKey(ui::key::kF1, kHelp);
   form.SetHelpHook(EntryHelp);
@@ -61,9 +63,9 @@ bool RunEntryForm(bool modification, EntryFormValues& values) {
   clicker.SetValue(values.clicker);
 
   form.Draw();
-  ui::ScreenWriteAt(2, 1, kHeaderAttr,
+  ui::ScreenWriteAt(2, 2, kHeaderAttr,
                     "Name                           Number                Baud        Parity");
-  if (modification) ui::ScreenWriteAt(2, 4, kHeaderAttr, "Databits  Stop Bits  Clicker");
+  if (modification) ui::ScreenWriteAt(2, 5, kHeaderAttr, "Databits  Stop Bits  Clicker");
   const bool ok = form.Run() == kOk;
   if (ok) {
     values.name = name.Text();

@@ -179,6 +179,7 @@ class NcursesFrontEnd final : public pc::FrontEnd {
   wchar_t glyphs_[256];
   std::string cursor_style_;  // DECSCUSR-like "Ss" capability, "" when absent
   std::string cursor_style_reset_;
+  std::string clear_screen_;  // "clear" capability, "" when absent
 
   // What is on the terminal now.
   bool full_redraw_ = true;
@@ -258,6 +259,7 @@ bool NcursesFrontEnd::Take() {
   SetUpStyles();
   cursor_style_ = Capability("Ss");
   cursor_style_reset_ = Capability("Se");
+  clear_screen_ = Capability("clear");
 
   std::string restore = kMouseOff + cursor_style_reset_ + Capability("sgr0") +
                         Capability("cnorm") + Capability("rmcup");
@@ -634,7 +636,14 @@ void NcursesFrontEnd::Deliver() {
 void NcursesFrontEnd::Suspend() {
   if (ended_ || suspended_) return;
   suspended_ = true;
-  if (taken_) LeaveScreen();
+  if (!taken_) return;
+  LeaveScreen();
+  // A program started on a cleared screen (the shell) gets a cleared
+  // terminal too, not what earlier programs left on it.
+  if (!clear_screen_.empty() && ScreenIsBlank()) {
+    putp(clear_screen_.c_str());
+    fflush(stdout);
+  }
 }
 
 void NcursesFrontEnd::Resume() {

@@ -262,6 +262,24 @@ uint16_t HostPath(std::string_view path, fs::path& host) {
   return 0;
 }
 
+std::string ShippedFile(std::string_view name) {
+  const std::string given(name);
+  Path here;
+  if (Resolve(name, Leaf::kName, kErrFileNotFound, here) == 0 && here.device == Device::kFile &&
+      here.leaf_exists) {
+    return given;
+  }
+  if (S().program_dir.empty()) return given;
+  const std::string wanted = cp437::Upper(given);
+  std::error_code ec;
+  for (const auto& entry : fs::directory_iterator(S().program_dir, ec)) {
+    if (cp437::Upper(entry.path().filename().string()) != wanted || !entry.is_regular_file(ec)) continue;
+    const std::string dos = DosPathOf(entry.path());
+    if (!dos.empty()) return dos;
+  }
+  return given;
+}
+
 std::string DosPathOf(const fs::path& host) {
   const std::string real = Real(host);
   if (real.empty()) return {};

@@ -4,6 +4,7 @@
 #include "platform/machine.h"
 
 #include <signal.h>
+#include <sys/prctl.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -83,6 +84,10 @@ void Build(MachineConfig config, FrontEnd* front_end) {
   m.front_end = front_end;
   m.exit_chain.clear();
   m.terminating = false;
+  // The waits wake for line events a byte time apart (87 us at 115200 bps);
+  // the kernel's default timer slack of 50 us on each wake-up would make the
+  // UARTs miss the line's rhythm.
+  prctl(PR_SET_TIMERSLACK, 1UL);
 
   std::memset(MemoryBase(), 0, kMemoryBytes);
   ports_control::Reset();

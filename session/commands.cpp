@@ -39,7 +39,7 @@ void CmdProtocolMenu(int direction) {
   ProtocolContext context;
   context.choose_file = ChooseFile;
   context.current_speed = Term().current_speed;
-  context.zmodem_result = &Term().zmodem_result;
+  context.zmodem_result = &Term().zmodem_ok;
   ChooseProtocol(direction, context);
 }
 

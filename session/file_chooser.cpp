@@ -138,8 +138,12 @@ void Chooser::ShowDirectoryLine() {
 }
 
 void Chooser::ShowFileLine(const std::string& text) {
-  ui::ScreenWriteAt(Sx(1), Sy(18), form_.window()->body_attr(),
-                    ui::PadText(text, std::min(kStatusWidth, kX2 - kX1 - 1)));
+  const size_t room = static_cast<size_t>(std::min(kStatusWidth, kX2 - kX1 - 1));
+  std::string shown = text;
+  // A directory line is one column wider than the dialog's inside: its
+  // seconds give way rather than half of them.
+  if (shown.size() > room && shown.size() >= 3) shown.erase(shown.size() - 3);
+  ui::ScreenWriteAt(Sx(1), Sy(18), form_.window()->body_attr(), ui::PadText(shown, static_cast<int>(room)));
 }
 
 void Chooser::FillFiles() {

@@ -86,18 +86,16 @@ void Reply(char last) {
 }
 
 // Shows received bytes until `until` arrives or the carrier is gone; false
-// when a key was pressed first.
+// when a key was pressed first (also in the middle of an endless stream).
 bool ShowUntil(uint8_t until) {
   for (;;) {
     uint8_t b = 0;
     if (serial::ComNoCarrier()) return true;
-    if (serial::ComGetByte(b)) {
-      if (b == until) return true;
-      Show(b);
-      continue;
-    }
+    const bool got = serial::ComGetByte(b);
+    if (got && b == until) return true;
+    if (got) Show(b);
     if (pc::rt::KeyPressed()) return false;
-    pc::Idle();
+    if (!got) pc::Idle();
   }
 }
 

@@ -20,8 +20,6 @@ struct TerminalState {
   // System menu.
   bool exit_requested = false;
   int last_menu_id = 0;
-  // The result of the last ZModem transfer (menu or automatic download).
-  bool zmodem_result = false;
   // The loop ends (EXIT or Alt-X confirmed, or Exit from the menu).
   bool end_loop = false;
   // The result of the last ZModem transfer (automatic download or menu).

@@ -45,7 +45,7 @@ void ReadTextFile() {
 void ShowHelpFile(std::string_view name) {
   ui::SavedScreen saved;
   saved.Save();
-  ui::RunCommand(std::string("QS.EXE ") + std::string(name));
+  ui::RunOnShippedFile("QS.EXE", name);
   saved.Restore();
   ui::MouseReset();
   ui::MouseShow();

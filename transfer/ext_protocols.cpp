@@ -114,7 +114,9 @@ void EditExtProtocols() {
   }
 
   form.Draw();
-  ui::ScreenWriteAt(5, 1, kHeadingAttr, "                                                                    Files");
+  // "Files" stands over the D U columns; the heading's blanks before it
+  // would wipe out the frame's title, so only the word is written.
+  ui::ScreenWriteAt(73, 1, kHeadingAttr, "Files");
   ui::ScreenWriteAt(5, 2, kHeadingAttr, "Protocol Name                 Download Bat     Upload Bat     Char   D U ");
   if (form.Run() == ui::kResultOk) {
     for (int k = 0; k < kExtProtocolCount; ++k) {

@@ -6,6 +6,7 @@
 #include "platform/dos.h"
 #include "platform/runtime.h"
 #include "transfer/xmodem.h"
+#include "transfer/zmodem.h"
 #include "ui/menu.h"
 #include "ui/saved_screen.h"
 #include "ui/system.h"
@@ -41,7 +42,19 @@ void RunXmodem(int direction, int id, const ProtocolContext& context) {
   XmodemTransfer(direction == 1 ? 1 : 2, crc, one_k, Settings().main.ComPort, path);
 }
 
-void RunZmodem(int /*direction*/, const ProtocolContext& /*context*/) {}
+void RunZmodem(int direction, const ProtocolContext& context) {
+  const SetupRecord& s = Settings().main;
+  std::string path;
+  if (direction != 1 && (!context.choose_file || !context.choose_file('U', path))) return;
+  ui::SavedScreen saved;
+  saved.Save();
+  // A good upload ends with the ZFIN exchange, as a ZModem session ends:
+  // the receiver is not told the transfer was cancelled.
+  const bool ok = direction == 1 ? ZmodemReceive(s.DownloadDir.str(), s.ComPort, context.current_speed, true)
+                                 : ZmodemSend(path, true, s.ComPort, context.current_speed);
+  saved.Restore();
+  if (context.zmodem_result) *context.zmodem_result = ok;
+}
 
 void RunExternal(int direction, const ExtProtocolTable& table, int entry, const ProtocolContext& context) {
   const bool download = direction == 1;

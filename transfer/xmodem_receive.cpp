@@ -113,12 +113,14 @@ uint8_t XmodemReceive(std::string_view file_name, bool use_crc, bool use_1k) {
         result = kXmodemOutOfSequence;
         break;
       case Event::kGoodBlock:
-        XPortPutByte(kAck);
+        // Written before the ACK: the sender waits for it, so no bytes
+        // arrive while the disk is slow, and an ACK means the block is kept.
         if (!machine.duplicate()) {
           file.Write(machine.data(), static_cast<uint16_t>(machine.size()));
           progress.bytes += static_cast<uint32_t>(machine.size());
           ++progress.block;
         }
+        XPortPutByte(kAck);
         errors = 0;
         progress.elapsed = XmodemElapsed(started, XmodemSecondsOfDay());
         XmodemShowProgress(progress);

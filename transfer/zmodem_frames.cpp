@@ -2,11 +2,13 @@
 //
 // Departures from the plain description, on purpose: a byte already
 // received is taken before the carrier is looked at, so bytes that came
-// before a hang-up are not thrown away; extra ZPADs and skipped XON/XOFF
-// inside the header reader count against its garbage allowance, so no
-// endless stream of them can hold it; a cancel (ZDLE and four CAN) inside
-// a binary header reads as ZCAN; the drain and the attention string are
-// bounded.
+// before a hang-up are not thrown away; the escaped-byte reader drops raw
+// XON/XOFF (the writer always escapes them), so the XON that trails a hex
+// header does not spoil the data subpacket after it (lrzsz's sz -e sends
+// ZSINIT so); extra ZPADs and skipped XON/XOFF inside the header reader
+// count against its garbage allowance, so no endless stream of them can
+// hold it; a cancel (ZDLE and four CAN) inside a binary header reads as
+// ZCAN; the drain and the attention string are bounded.
 #include "transfer/zmodem_frames.h"
 
 #include "transfer/zmodem_crc.h"

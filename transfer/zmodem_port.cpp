@@ -16,8 +16,6 @@ bool ZPortOpen(int port, uint32_t speed) {
   serial::ComDsrFlow = false;
   serial::ComBreakLength = 500;
   serial::ComInit(kZRingSize, kZRingSize, 0, 0, 0);
-  if ((port == 3 || port == 4) && !serial::ComBiosHasPort(static_cast<uint16_t>(port)))
-    serial::ComSetPortAddress(static_cast<int16_t>(port), -1, -1);
   return serial::ComOpen(static_cast<uint16_t>(port), static_cast<int32_t>(speed), 'N', 8, 1);
 }
 

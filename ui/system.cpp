@@ -52,6 +52,12 @@ uint16_t RunCommand(std::string_view text, const std::vector<std::string>& files
   return result;
 }
 
+uint16_t RunOnShippedFile(std::string_view program, std::string_view name) {
+  const std::string file = pc::dos::ShippedFile(name);
+  if (file == name) return RunCommand(std::string(program) + " " + file);
+  return RunCommand(program, {file});
+}
+
 uint16_t RunShell(std::string_view message) {
   pc::rt::SwapVectors();
   const uint16_t result = pc::dos::RunShell(message);

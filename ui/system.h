@@ -28,6 +28,10 @@ std::string TimeText(int hour, int minute, int second);
 // can become part of a command. The screen is not saved here. Returns the
 // DOS error code (0 = the command ran).
 uint16_t RunCommand(std::string_view text, const std::vector<std::string>& files = {});
+// Runs program (the viewer) on a file the package ships, given by its bare
+// name: the copy in the current directory, else the one beside the running
+// program (pc::dos::ShippedFile).
+uint16_t RunOnShippedFile(std::string_view program, std::string_view name);
 // Runs the user's shell until it ends; message is written on the user's
 // terminal first, as the shell's first line.
 uint16_t RunShell(std::string_view message);

@@ -52,8 +52,9 @@ class ConfigFixture : public ::testing::Test {
   }
 
   // Boots again, COM1 on a fresh test line; programs maps DOS program names
-  // to host programs.
-  void Boot(std::vector<std::pair<std::string, std::filesystem::path>> programs) {
+  // to host programs; a program_dir is also drive A:, as by default.
+  void Boot(std::vector<std::pair<std::string, std::filesystem::path>> programs,
+            const std::filesystem::path& program_dir = {}) {
     pc::MachineConfig config;
     auto line = std::make_unique<host::TestLine>();
     line_ = line.get();
@@ -63,6 +64,8 @@ class ConfigFixture : public ::testing::Test {
     config.line_speedup = 1000;
     config.drives[2] = dir_;
     config.programs = std::move(programs);
+    config.program_dir = program_dir;
+    if (!program_dir.empty()) config.drives[0] = program_dir;
     pc::ResetMachine(std::move(config), &screen_);
     serial::ComResetForTests();
     ResetSetupState();

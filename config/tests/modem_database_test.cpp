@@ -127,6 +127,20 @@ TEST_F(ModemListTest, ListComesFromTheFileOrSaysFileNotFound) {
   EXPECT_EQ(list.Text(2), "Other");
 }
 
+TEST_F(ModemListTest, FolderWithoutADatabaseUsesTheOneBesideTheProgram) {
+  std::filesystem::create_directory(dir_ / "bin");
+  WriteFile("bin/modems.scm", Entry("Shipped modem", "2400", "NONE") + "@End\r\n");
+  Boot({}, dir_ / "bin");
+  ui::StringList list;
+  EXPECT_TRUE(LoadModemList(list));
+  ASSERT_EQ(list.Count(), 2u);
+  EXPECT_EQ(list.Text(1), "Shipped modem");
+
+  WriteFile(kModemFileName, Entry("Own modem", "9600", "DTR") + "@End\r\n");  // the folder's own comes first
+  EXPECT_TRUE(LoadModemList(list));
+  EXPECT_EQ(list.Text(1), "Own modem");
+}
+
 std::string ShippedDatabase() {
   std::ifstream in(std::string(TOLVAN_SOURCE_DIR) + "/data/files/modems.scm", std::ios::binary);
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};

@@ -59,6 +59,9 @@ TEST_F(DirectoryBrowserTest, InsAddsAnEntryAndHighlightsIt) {
   screen_.Then([&] {
     EXPECT_TRUE(screen_.Contains("Name                           Number                Baud        Parity"));
     EXPECT_FALSE(screen_.Contains("Databits  Stop Bits  Clicker"));
+    // The header lies inside the frame, below the title.
+    EXPECT_GT(screen_.FindColumn(" Entry Addition ", 1), 0);
+    EXPECT_EQ(screen_.FindColumn("Name                           Number", 2), 2);
   });
   screen_.Type("Newcomer");
   screen_.Function(10);
@@ -89,6 +92,9 @@ TEST_F(DirectoryBrowserTest, AltEEditsTheHighlightedRecordInPlace) {
   screen_.Then([&] {
     EXPECT_TRUE(screen_.Contains("Databits  Stop Bits  Clicker"));
     EXPECT_TRUE(screen_.Contains("Third"));
+    EXPECT_GT(screen_.FindColumn(" Entry Modification ", 1), 0);
+    EXPECT_EQ(screen_.FindColumn("Name                           Number", 2), 2);
+    EXPECT_EQ(screen_.FindColumn("Databits  Stop Bits  Clicker", 5), 2);
   });
   screen_.Type("Renamed");
   screen_.Function(10);

@@ -159,6 +159,34 @@ TEST_F(DriveFixture, CurrentFolderPicksItsDrive) {
   EXPECT_EQ(dos::DosPathOf(root_ / "elsewhere" / "x"), "E:\\X");
 }
 
+// The files shipped beside the programs are found there from a folder that
+// has no copies of them; a copy in the current folder comes first.
+TEST_F(DriveFixture, ShippedFilesComeFromBesideTheProgram) {
+  const fs::path bin = root_ / "bin";
+  WriteHostFile(bin / "mainmenu.hlp", "HELP");
+  WriteHostFile(bin / "modems.scm", "SHIPPED");
+  WriteHostFile(C() / "modems.scm", "OWN");
+  pc::MachineConfig config = Config();
+  config.drives[0] = bin;
+  config.program_dir = bin;
+  BootMachine(std::move(config));
+  const struct {
+    const char* name;
+    const char* expected;
+  } cases[] = {
+      {"modems.scm", "modems.scm"},
+      {"MAINMENU.HLP", "A:\\MAINMENU.HLP"},
+      {"gone.hlp", "gone.hlp"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(dos::ShippedFile(c.name), c.expected) << c.name;
+
+  // A program folder on no drive cannot be reached: the bare name.
+  pc::MachineConfig unmapped = Config();
+  unmapped.program_dir = bin;
+  BootMachine(std::move(unmapped));
+  EXPECT_EQ(dos::ShippedFile("mainmenu.hlp"), "mainmenu.hlp");
+}
+
 TEST_F(DosPathTest, HostNamesAsDosShowsThem) {
   WriteHostFile(C() / "Tolvan" / "read me.markdown", "LONG");
   WriteHostFile(C() / "Tolvan" / "a?b", "ODD");

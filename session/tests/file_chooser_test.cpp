@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <regex>
 
 #include <unistd.h>
 
@@ -98,6 +99,18 @@ TEST_F(FileChooserTest, LayoutListsAndStatusLines) {
   screen.Escape();
   EXPECT_EQ(chooser.Run(), 4);
   EXPECT_FALSE(screen.Contains("Read Text File"));
+}
+
+TEST_F(FileChooserTest, HighlightedFileLineFitsInsideTheFrame) {
+  FileChooser chooser;
+  screen.Then([&] {
+    const std::string line = screen.Text(19, 62, 21);
+    EXPECT_TRUE(std::regex_match(line, std::regex("NOTES\\.TXT {13}5  \\d\\d.\\d\\d.\\d{4}  \\d\\d:\\d\\d  ")))
+        << "'" << line << "'";
+    EXPECT_EQ(screen.Text(63, 63, 21), screen.Text(63, 63, 20));  // the frame
+  });
+  screen.Escape();
+  EXPECT_EQ(chooser.Run(), 4);
 }
 
 TEST_F(FileChooserTest, MaskInNameFiltersTheFilesAndStays) {

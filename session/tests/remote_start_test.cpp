@@ -90,6 +90,20 @@ TEST_F(RemoteStartTest, AKeyEndsTheWaitAndIsHandledNormally) {
   EXPECT_EQ(line_->TakeSent(), "");
 }
 
+TEST_F(RemoteStartTest, PresentationThatStopsHalfWayIsEndedByAKey) {
+  // The request is answered (a VGA here); the remote then never sends its
+  // 0x0E: a key ends the wait and goes out.
+  line_->SetDcd(true);
+  bool typed = false;
+  screen_.OnStallDo([&] {
+    if (!typed) screen_.Type("z");
+    typed = true;
+  });
+  Run("\x0e\x0e\x0f" "no picture after all");
+  EXPECT_EQ(line_->TakeSent(), "\x0e\x0e\x0f" "6z");
+  EXPECT_NE(screen_.Row(1).find("no picture after all"), std::string::npos);
+}
+
 TEST(GraphicsAdapterReply, ClassesOfTheAdapterDetection) {
   const char expected[] = {'-', '-', '1', '1', '1', '3', '3', '6', '6'};
   for (int type = 0; type <= 8; ++type) EXPECT_EQ(GraphicsAdapterReply(type), expected[type]) << type;

@@ -97,20 +97,19 @@ e2e_cleanup() {
 
 # e2e_start <command...>: runs the command in an 80x25 tmux pane with
 # $E2E_DIR as the current folder; its exit code lands in $E2E_DIR/.exit.
-# A server still shutting down from the previous run can refuse the new
-# session: that is tried again.
 e2e_start() {
   local cmd i
   printf -v cmd '%q ' "$@"
-  for ((i = 0; i < 50; i++)); do
-    if tmux -L "$E2E_SOCKET" -f /dev/null new-session -d -s e2e -x 80 -y 25 \
-        "cd $E2E_DIR && TERM=xterm-256color $cmd; echo \$? > $E2E_DIR/.exit; sleep 600" 2>/dev/null &&
-        tmux -L "$E2E_SOCKET" has-session -t e2e 2>/dev/null; then
-      return 0
-    fi
+  # A server that was just killed (or lost its last session) may still
+  # hold the socket and take the new session down with it: start again
+  # until the session is there.
+  for ((i = 0; i < 20; i++)); do
+    tmux -L "$E2E_SOCKET" -f /dev/null new-session -d -s e2e -x 80 -y 25 \
+      "cd $E2E_DIR && TERM=xterm-256color $cmd; echo \$? > $E2E_DIR/.exit; sleep 600" 2>/dev/null
     sleep 0.1
+    tmux -L "$E2E_SOCKET" has-session -t e2e 2>/dev/null && return 0
   done
-  e2e_fail "tmux did not start a session for $*"
+  e2e_fail "tmux did not start the session"
 }
 
 e2e_keys() { tmux -L "$E2E_SOCKET" send-keys -t e2e "$@"; }

@@ -25,7 +25,8 @@ TEST_F(ExtProtocolsTest, FirstStartCancelledLeavesTheFileEmpty) {
     EXPECT_TRUE(std::filesystem::exists(dir_ / "extprots.sls"));  // created at once
     EXPECT_EQ(screen_.Text(5, 77, 2), "Protocol Name                 Download Bat     Upload Bat     Char   D U ");
     EXPECT_EQ(screen_.Text(73, 77, 1), "Files");
-    EXPECT_EQ(screen_.Attr(5, 1), 79);
+    EXPECT_EQ(screen_.Attr(73, 1), 79);
+    EXPECT_EQ(screen_.FindColumn(" External Protocols ", 1), 31);  // the title stays whole
     EXPECT_EQ(screen_.Text(2, 4, 3), " 1:");
     EXPECT_EQ(screen_.Text(2, 4, 8), " 6:");
     EXPECT_EQ(screen_.Text(5, 75, 10),

@@ -7,6 +7,7 @@
 #pragma once
 #include <fcntl.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
@@ -100,6 +101,9 @@ class LinePeer {
       setsockopt(fd, SOL_SOCKET, SO_SNDBUF, &options_.buffer_bytes, sizeof options_.buffer_bytes);
       setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &options_.buffer_bytes, sizeof options_.buffer_bytes);
     }
+    // A line carries each byte as it comes: no coalescing of small writes.
+    const int one = 1;
+    setsockopt(conn, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
     pid_ = Spawn(sp[1]);
     close(sp[1]);
     Relay(conn, sp[0]);
@@ -142,7 +146,7 @@ class LinePeer {
       const double dt = std::chrono::duration<double>(now - last).count();
       last = now;
       for (Direction* d : {&in, &out}) {
-        d->tokens = rate > 0 ? std::min(d->tokens + dt * rate, rate / 100 + 1) : 1e12;
+        d->tokens = rate > 0 ? std::min(d->tokens + dt * rate, rate / 20 + 1) : 1e12;
         Move(*d);
       }
       if (options_.cut_after && from_program_ >= options_.cut_after) {
@@ -160,8 +164,8 @@ class LinePeer {
       }
       pollfd fds[2] = {{conn, 0, 0}, {prog, 0, 0}};
       for (Direction* d : {&in, &out}) {
-        if (!d->eof && d->len < sizeof d->buf && d->tokens >= 1) fds[d->from == conn ? 0 : 1].events |= POLLIN;
-        if (d->len > 0) fds[d->to == conn ? 0 : 1].events |= POLLOUT;
+        if (!d->eof && d->len < sizeof d->buf) fds[d->from == conn ? 0 : 1].events |= POLLIN;
+        if (d->len > 0 && d->tokens >= 1) fds[d->to == conn ? 0 : 1].events |= POLLOUT;
       }
       poll(fds, 2, rate > 0 ? 2 : 50);
     }
@@ -181,23 +185,24 @@ class LinePeer {
     }
   }
 
+  // Reads what the source has (as far as the buffer goes, so the sockets
+  // keep moving), writes what the pace allows.
   void Move(Direction& d) {
-    if (!d.eof && d.len < sizeof d.buf && d.tokens >= 1) {
-      const size_t want = std::min(sizeof d.buf - d.len, static_cast<size_t>(d.tokens));
-      const ssize_t n = read(d.from, d.buf + d.len, want);
+    if (!d.eof && d.len < sizeof d.buf) {
+      const ssize_t n = read(d.from, d.buf + d.len, sizeof d.buf - d.len);
       if (n > 0) {
         d.len += static_cast<size_t>(n);
-        d.tokens -= static_cast<double>(n);
       } else if (n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)) {
         d.eof = true;
       }
     }
-    if (d.len == 0) return;
-    size_t give = d.len;
+    if (d.len == 0 || d.tokens < 1) return;
+    size_t give = std::min(d.len, static_cast<size_t>(d.tokens));
     if (d.to_line && options_.cut_after) give = std::min(give, options_.cut_after - from_program_);
     const ssize_t n = write(d.to, d.buf, give);
     if (n > 0) {
       if (d.to_line) from_program_ += static_cast<size_t>(n);
+      d.tokens -= static_cast<double>(n);
       std::copy(d.buf + n, d.buf + d.len, d.buf);
       d.len -= static_cast<size_t>(n);
     } else if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR) {

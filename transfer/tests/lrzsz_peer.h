@@ -36,6 +36,12 @@ class RemotePeer {
     pid_ = fork();
     if (pid_ == 0) {
       prctl(PR_SET_PDEATHSIG, SIGKILL);
+      // Signals as a login shell would have them (a test run in the
+      // background inherits SIGINT ignored, and lrzsz keeps it so).
+      for (int sig : {SIGINT, SIGQUIT, SIGTERM, SIGPIPE}) signal(sig, SIG_DFL);
+      sigset_t none;
+      sigemptyset(&none);
+      sigprocmask(SIG_SETMASK, &none, nullptr);
       const int call = accept(listen_, nullptr, nullptr);
       if (call < 0) _exit(126);
       dup2(call, 0);

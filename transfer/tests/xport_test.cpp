@@ -3,6 +3,7 @@
 #include "transfer/xport.h"
 
 #include "platform/pic.h"
+#include "platform/runtime.h"
 #include "platform/ports.h"
 #include "platform/tests/own_time.h"
 #include "platform/uart.h"
@@ -45,6 +46,26 @@ TEST_F(XPortTest, TakesTheUartAndHandsEverythingBack) {
     got += static_cast<char>(w);
   }
   EXPECT_EQ(got, "ok");
+}
+
+// A program that ends during a transfer (here with a runtime error) hands
+// the UART back to the driver before the driver releases it in turn.
+uint8_t g_driver_ier = 0;
+void ReportHandBack() {
+  std::fprintf(stderr, "vector %s, IER %s\n", pc::GetVector(0x0C) == &serial::ComInterrupt ? "driver" : "other",
+               pc::inb(0x3F9) == g_driver_ier ? "as found" : "changed");
+}
+
+TEST_F(XPortTest, ExitChainHandsThePortBack) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        pc::AddExitProc(ReportHandBack);  // runs after XPortClose, before the driver's release
+        g_driver_ier = pc::inb(0x3F9);
+        XPortOpen(1);
+        pc::rt::RunError(101);
+      },
+      ::testing::ExitedWithCode(101), "vector driver, IER as found");
 }
 
 TEST_F(XPortTest, RefusesBadPortsAndMissingUarts) {

@@ -39,6 +39,15 @@ TEST_F(SzToUs, BatchWithEveryByteValueIntoADirectory) {
   EXPECT_EQ(ReadFile(local_ / "DOWN" / "BIG.BIN"), big);
 }
 
+TEST_F(SzToUs, MissingDownloadDirectoryIsMade) {
+  const std::string data = RandomBytes(5'000, 3);
+  WriteFile(remote_ / "data.bin", data);
+  Connect("sz -b data.bin");
+  EXPECT_TRUE(ZmodemReceive("C:\\TOLVAN\\", 1, 115000, true));
+  EXPECT_EQ(HangUp(), 0);
+  EXPECT_EQ(ReadFile(local_ / "TOLVAN" / "DATA.BIN"), data);
+}
+
 TEST_F(SzToUs, EscapingEveryControlCharacter) {
   const std::string all = AllByteValues(8);
   WriteFile(remote_ / "all.bin", all);

@@ -124,6 +124,7 @@ def main():
     elif mode == "greet":
         conn.sendall(b"HELLO\r\n")
         conn.close()
+        s.close()  # nobody listens any more once CLOSED is reported
         out("CLOSED")
 
 

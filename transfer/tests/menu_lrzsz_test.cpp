@@ -1,6 +1,6 @@
-// External protocols for real: entries whose batches run lrzsz's rz and sb
-// over the open line, with the remote system running sz and rb on
-// 127.0.0.1.
+// The protocol menus for real, with lrzsz as the remote system on
+// 127.0.0.1: the ZModem item both ways, and external protocol entries whose
+// batches run lrzsz's rz and sb over the open line.
 #include <sys/stat.h>
 
 #include "host/line_backends.h"
@@ -13,7 +13,7 @@ namespace {
 
 using testing::RemotePeer;
 
-class ExternalLrzsz : public ::testing::Test {
+class MenuLrzsz : public ::testing::Test {
  protected:
   void SetUp() override {
     for (const char* p : {"sz", "rz", "sb", "rb"})
@@ -43,6 +43,7 @@ class ExternalLrzsz : public ::testing::Test {
     ResetSetupState();
     Settings().main.ComPort = 1;
     Settings().main.UploadDir = "C:\\";
+    Settings().main.DownloadDir = "C:\\IN";
     ui::ToolkitStartup();
     serial::ComInit(1024, 1024, 0, 0, 0);
     ASSERT_TRUE(serial::ComOpen(1, 115000, 'N', 8, 1));
@@ -67,7 +68,47 @@ class ExternalLrzsz : public ::testing::Test {
   host::HeadlessFrontEnd screen_;
 };
 
-TEST_F(ExternalLrzsz, DownloadWithRzFromPath) {
+TEST_F(MenuLrzsz, ZmodemItemBothWays) {
+  const std::string data = testing::TestData(30000, 5);
+  std::filesystem::create_directory(dir_ / "IN");
+  testing::WriteFile(dir_ / "remote" / "zin.bin", data);
+  testing::WriteFile(dir_ / "ZOUT.BIN", data);
+  bool result = false;
+  {
+    SCOPED_TRACE("download into the download folder");
+    RemotePeer peer("exec sz -b zin.bin 2>/dev/null", (dir_ / "remote").string());
+    Call(peer);
+    WriteEntry("", "", "", "", "N");
+    ProtocolContext context;
+    context.current_speed = 115000;
+    context.zmodem_result = &result;
+    screen_.Type("z");
+    ChooseProtocol(1, context);
+    EXPECT_TRUE(result);
+    EXPECT_TRUE(testing::ReadFile(dir_ / "IN" / "ZIN.BIN") == data);
+    serial::ComClose();
+  }
+  {
+    SCOPED_TRACE("upload of the chosen file");
+    RemotePeer peer("exec rz -b 2>/dev/null", (dir_ / "remote").string());
+    Call(peer);
+    ProtocolContext context;
+    context.current_speed = 115000;
+    context.zmodem_result = &result;
+    context.choose_file = [](char kind, std::string& path) {
+      path = "ZOUT.BIN";
+      return kind == 'U';
+    };
+    result = false;
+    screen_.Type("z");
+    ChooseProtocol(2, context);
+    EXPECT_TRUE(result);
+    EXPECT_EQ(peer.Wait(10000), 0);  // the session ended in order, not cancelled
+    EXPECT_TRUE(testing::ReadFile(dir_ / "remote" / "zout.bin") == data);
+  }
+}
+
+TEST_F(MenuLrzsz, DownloadWithRzFromPath) {
   const std::string data = testing::TestData(150000, 3);
   testing::WriteFile(dir_ / "remote" / "sent.bin", data);
   RemotePeer peer("exec sz -b sent.bin 2>/dev/null", (dir_ / "remote").string());
@@ -82,7 +123,7 @@ TEST_F(ExternalLrzsz, DownloadWithRzFromPath) {
   EXPECT_EQ(screen_.resumes(), 1);
 }
 
-TEST_F(ExternalLrzsz, UploadWithAYmodemBatchInTheCurrentFolder) {
+TEST_F(MenuLrzsz, UploadWithAYmodemBatchInTheCurrentFolder) {
   const std::string data = testing::TestData(70000, 4);
   testing::WriteFile(dir_ / "it's here.bin", data);
   // A batch as the help file describes it: the line on stdin and stdout,

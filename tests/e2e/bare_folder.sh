@@ -1,0 +1,52 @@
+#!/usr/bin/env bash
+# TOLVAN started in a folder that holds nothing of its own: the modem
+# database and the help files come from beside the program, every setup
+# page shows its title, and the DOS shell starts on a cleared terminal.
+. "$(dirname "$0")/lib.sh"
+e2e_init bare_folder
+[ -x "$BIN/tolvan" ] || e2e_skip "$BIN/tolvan is not built"
+[ -e "$BIN/modems.scm" ] || e2e_skip "$BIN has no modems.scm"
+
+# Something on the terminal before the program starts, as a shell leaves it.
+e2e_start sh -c 'echo "earlier output"; exec "$0"' "$BIN/tolvan"
+e2e_wait "Press Any Key"
+e2e_keys Enter
+e2e_wait " Terminal Options "
+e2e_keys F1
+e2e_wait "ADDENTRY.HLP"
+e2e_keys Escape
+e2e_wait " Terminal Options "
+e2e_keys F10
+
+e2e_wait " Modem Configuration "
+e2e_wait "Tolvan virtual modem"
+e2e_screen | grep -qF "File not found" && e2e_fail "the modem database beside the program was not read"
+e2e_keys Escape
+for title in " General & Modem/Dialing Options " " File Paths Options " " Macro Definitions " \
+             " External Protocols " " Archive/Unarchive Utilities "; do
+  e2e_wait "$title"
+  e2e_keys Escape
+done
+e2e_wait "│ DIALER │"
+
+# F1: the main help, from beside the program.
+e2e_keys F1
+e2e_wait "MAINMENU.HLP"
+e2e_wait "PgUp PgDn ESC=Exit F1=Help"
+e2e_keys Escape
+e2e_wait "│ DIALER │"
+
+# The DOS shell: its banner on the first row of a cleared terminal, not
+# below what was on the terminal before.
+e2e_keys M-s
+e2e_wait "Type EXIT to return to TOLVAN"
+[ "$(e2e_screen | head -n 1)" = "Type EXIT to return to TOLVAN" ] || e2e_fail "the shell's terminal was not cleared"
+e2e_keys "exit" Enter
+e2e_wait "│ DIALER │"
+
+e2e_keys M-x
+e2e_wait "Are you Sure You Wish to Exit?"
+e2e_keys y
+code=$(e2e_wait_exit 10)
+[ "$code" = 0 ] || e2e_fail "exit code $code"
+echo "PASS bare_folder"
