@@ -26,8 +26,8 @@ void AnswerStandardOptions(int argc, char** argv, const ProgramUsage& usage) {
     }
     text += "       " + std::string(usage.name) + " --help | --version\n\n";
     text += usage.about;
-    text += "\nThe machine (COM lines, drives, printers) is set in machine.cfg; see machine.cfg(5)\n"
-            "and " + std::string(usage.name) + "(1).\n";
+    text += "\nThe machine (COM lines, drives, printers) is set in machine.cfg; see\n"
+            "machine.cfg(5) and " + std::string(usage.name) + "(1).\n";
   } else {
     return;
   }
