@@ -96,6 +96,11 @@ uint64_t TicksAt(uint64_t ns) {
   return g.anchor_ticks + static_cast<uint64_t>(ticks);
 }
 
+uint64_t TicksForNs(uint64_t ns) {
+  const double ticks = g_use_tsc ? static_cast<double>(ns) * g.ticks_per_ns : static_cast<double>(ns);
+  return ticks < 1 ? 1 : static_cast<uint64_t>(ticks);
+}
+
 void Reanchor() {
   if (!g_use_tsc) return;
   uint64_t t = RawTsc();

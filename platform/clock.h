@@ -35,6 +35,8 @@ uint64_t NowNs();
 inline uint64_t LastNs() { return g_last_ns; }
 // Counter value at which NowNs() reaches ns (UINT64_MAX stays UINT64_MAX).
 uint64_t TicksAt(uint64_t ns);
+// Counter ticks in a span of ns nanoseconds (at least 1).
+uint64_t TicksForNs(uint64_t ns);
 // Re-reads the kernel clock as the new anchor of the mapping.
 void Reanchor();
 

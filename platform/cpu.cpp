@@ -32,6 +32,15 @@ constexpr uint64_t kPeriodicNs = 1000000;               // busy-time service pas
 constexpr uint64_t kPresentGapNs = 16666667;            // 60 frames a second
 constexpr int kDispatchBudget = 256;                    // deliveries per window
 constexpr int kMaxDevices = 8;
+// Sped-up lines: windows in a handler read the clock once in this many; a
+// program whose windows come closer than kDenseWindowNs on average lets up
+// to kMaxSkip windows pass between readings, a quarter of the room to the
+// next timed event at its pace; work due within kImminentNs of a handler's
+// end is looked for at once.
+constexpr uint32_t kHandlerWindows = 64;
+constexpr uint64_t kDenseWindowNs = 100;
+constexpr uint32_t kMaxSkip = 15;
+constexpr uint64_t kImminentNs = 1000;
 
 struct TimerState {
   uint64_t boot_ns = 0;
@@ -42,8 +51,6 @@ struct TimerState {
 
 struct CpuState {
   InterruptHandler vectors[256] = {};
-  bool if_flag = true;
-  uint8_t running = 0;       // IRQs whose handler is on the stack
   uint64_t wake_count = 0;
   uint64_t idle_seen_wake = 0;  // wake_count when Idle last returned   // interrupts taken, keys and mouse events
   uint64_t next_ns = 0;      // earliest timed work of the devices and timer
@@ -51,8 +58,13 @@ struct CpuState {
   uint64_t last_present_ns = 0;
   bool advancing = false;    // inside AdvanceAll: windows do nothing
   bool in_periodic = false;
+  bool sped_up = false;      // line_speedup above 1 (window.h: countdown)
+  uint64_t pace_ticks = 0;   // counter at the last reading PaceWindows saw
+  uint32_t pace_windows = 0;  // windows since then (0: start measuring afresh)
+  uint64_t dense_window_ticks = 0;
   TimerState timer;
   detail::Device* devices[kMaxDevices] = {};
+  int device_irqs[kMaxDevices] = {};
   int device_count = 0;
 };
 CpuState g;
@@ -106,7 +118,7 @@ void TimerAdvance(uint64_t now) {
   uint64_t due = target - t.generated;
   t.generated = target;
   t.pending += due;
-  bool can_take = g.if_flag && !(pic::Mask() & 1) && !((pic::InService() | g.running) & 1);
+  bool can_take = detail::g_gate.if_flag && !(pic::Mask() & 1) && !((pic::InService() | detail::g_gate.running) & 1);
   if (t.pending > kMaxTickBacklog || (t.pending > 1 && !can_take)) {
     // A long gap (a child program ran) or a tick held off (IF clear, IRQ 0
     // masked or still in service): the count is set forward and one tick
@@ -183,6 +195,7 @@ void AdvanceAll(uint64_t now) {
   bool service = detail::g_gate.service;
   detail::g_gate.service = 0;
   detail::g_gate.due = 0;
+  detail::g_gate.advanced_ns = now;
   TimerAdvance(now);
   for (int i = 0; i < g.device_count; ++i) {
     if (service) {
@@ -200,43 +213,67 @@ void AdvanceAll(uint64_t now) {
 
 void Deliver(int irq) {
   uint8_t vector = pic::control::Acknowledge(irq);
+  detail::IrqStateChanged();
   if (irq == 0 && g.timer.pending > 0 && --g.timer.pending == 0) pic::SetLine(0, false);
   uint8_t bit = static_cast<uint8_t>(1u << irq);
   for (int i = 0; i < g.device_count; ++i) {
-    if (g.devices[i]->Irq() == irq) g.devices[i]->BeforeHandler();
+    if (g.device_irqs[i] == irq) g.devices[i]->BeforeHandler();
   }
   struct Iret {
     uint8_t bit;
+    bool outer_time;
+    uint32_t outer_countdown;
     ~Iret() {
-      g.if_flag = true;  // the flags image had IF set, or we would not be here
-      g.running &= static_cast<uint8_t>(~bit);
+      detail::g_gate.if_flag = true;  // the flags image had IF set, or we would not be here
+      detail::g_gate.running &= static_cast<uint8_t>(~bit);
       ++g.wake_count;
+      if (!g.sped_up) return;
+      detail::g_gate.handler_time = outer_time;
+      if (outer_time) {
+        detail::CountDown(outer_countdown);
+      } else {
+        // The program's next window reads the clock; its pace counts only
+        // the program's own windows.
+        if (outer_countdown > 1) g.pace_windows -= outer_countdown - 1;
+        detail::CountDown(1);
+      }
     }
   };
-  g.running |= bit;
-  g.if_flag = false;
+  detail::g_gate.running |= bit;
+  detail::g_gate.if_flag = false;
   detail::IrqStateChanged();
   {
-    Iret iret{bit};
+    Iret iret{bit, detail::g_gate.handler_time, detail::Countdown()};
+    if (g.sped_up) {
+      detail::g_gate.handler_time = true;
+      detail::CountDown(kHandlerWindows);
+    }
     InterruptHandler handler = g.vectors[vector];
     if (handler) handler();
   }
   for (int i = 0; i < g.device_count; ++i) {
-    if (g.devices[i]->Irq() == irq) g.devices[i]->AfterHandler();
+    if (g.device_irqs[i] == irq) g.devices[i]->AfterHandler();
   }
   detail::IrqStateChanged();
 }
 
 void Dispatch() {
   int budget = kDispatchBudget;
-  while (g.if_flag && budget-- > 0) {
-    int irq = pic::control::NextDeliverable(g.running);
+  while (detail::g_gate.if_flag && budget-- > 0) {
+    int irq = pic::control::NextDeliverable(detail::g_gate.running);
     if (irq < 0) break;
     Deliver(irq);
     // The handler may have made room for the next due byte.
     // The clock reading of this window still holds: what became due since
     // is found by the next window.
-    if (!g.advancing && (detail::g_gate.due || detail::g_gate.service)) AdvanceAll(clock::LastNs());
+    if (g.advancing) continue;
+    if (detail::g_gate.due || detail::g_gate.service) {
+      AdvanceAll(clock::LastNs());
+    } else if (g.sped_up && !detail::g_gate.handler_time && g.next_ns <= clock::LastNs() + kImminentNs) {
+      // A sped-up line's next byte may be due a few nanoseconds on.
+      const uint64_t now = clock::NowNs();
+      if (now >= g.next_ns) AdvanceAll(now);
+    }
   }
 }
 
@@ -255,7 +292,7 @@ bool Wait(uint64_t deadline_ns, WaitKind kind) {
   const uint64_t wake0 = g.wake_count;
   bool present_owed = true;
   for (;;) {
-    detail::g_gate.service = 1;
+    detail::RequestService();
     detail::SlowWindow();
     if (kind != WaitKind::kDelay && g.wake_count != wake0) return true;
     FrontEnd* fe = CurrentFrontEnd();
@@ -321,46 +358,75 @@ bool Wait(uint64_t deadline_ns, WaitKind kind) {
 
 namespace detail {
 
-void SlowWindow() {
+void SlowWindow(bool clock_read) {
   if (uint8_t sig = g_gate.signal.load(std::memory_order_relaxed)) {
     machine_control::HandleSignal(sig);
   }
   if (g.advancing) return;  // a backend or front end call made a window
-  uint64_t now = clock::NowNs();
+  // In a handler's time only a reading of the window's own finds time moved on.
+  uint64_t now = g_gate.handler_time && !clock_read ? clock::LastNs() : clock::NowNs();
+  if (!g_gate.handler_time) {
+    g.pace_windows = 0;
+    CountDown(1);
+  }
   if (now >= g.next_ns || g_gate.service || g_gate.due) {
     AdvanceAll(now);
   } else {
     SetNextTicks();
   }
   if (g_gate.irq_ready) Dispatch();
+  for (int i = 0; i < g.device_count; ++i) g.devices[i]->EndWindow();
+}
+
+void PaceWindows(uint64_t ticks) {
+  uint32_t skip = 0;
+  if (g_gate.handler_time) {
+    skip = kHandlerWindows - 1;
+  } else if (g.pace_windows > 0) {
+    const uint64_t span = ticks - g.pace_ticks;
+    if (span < g.pace_windows * g.dense_window_ticks) {
+      const uint64_t per_window = span / g.pace_windows + 1;
+      const uint64_t room = (g_gate.next_ticks - ticks) / (4 * per_window);
+      skip = room < kMaxSkip ? static_cast<uint32_t>(room) : kMaxSkip;
+    }
+  }
+  g.pace_ticks = ticks;
+  g.pace_windows = skip + 1;
+  CountDown(skip + 1);
 }
 
 void ScheduleAt(uint64_t ns) {
   if (ns >= g.next_ns) return;
   g.next_ns = ns;
+  const uint32_t left = Countdown();
+  if (left > 1 && !g_gate.handler_time) {
+    g.pace_windows -= left - 1;  // the next window reads the clock
+    CountDown(1);
+  }
   if (g.advancing) return;  // AdvanceAll sets the gate when it is done
   if (ns <= clock::LastNs()) {
-    g_gate.due = 1;
+    MarkDue();
   } else {
     SetNextTicks();
   }
 }
 
-void IrqStateChanged() {
-  g_gate.irq_ready = g.if_flag && pic::control::AnyDeliverable(g.running);
-}
-
 void NoteWake() { ++g.wake_count; }
 
 void RegisterDevice(Device* device) {
-  if (g.device_count < kMaxDevices) g.devices[g.device_count++] = device;
-  g_gate.service = 1;
+  if (g.device_count < kMaxDevices) {
+    g.device_irqs[g.device_count] = device->Irq();
+    g.devices[g.device_count++] = device;
+  }
+  RequestService();
 }
 
 void UnregisterDevice(Device* device) {
   for (int i = 0; i < g.device_count; ++i) {
     if (g.devices[i] == device) {
-      g.devices[i] = g.devices[--g.device_count];
+      --g.device_count;
+      g.devices[i] = g.devices[g.device_count];
+      g.device_irqs[i] = g.device_irqs[g.device_count];
       g.devices[g.device_count] = nullptr;
       break;
     }
@@ -374,11 +440,20 @@ namespace cpu_control {
 void Reset() {
   clock::Calibrate();
   detail::Device* devices[kMaxDevices];
+  int irqs[kMaxDevices];
   int count = g.device_count;
-  for (int i = 0; i < count; ++i) devices[i] = g.devices[i];
+  for (int i = 0; i < count; ++i) {
+    devices[i] = g.devices[i];
+    irqs[i] = g.device_irqs[i];
+  }
   g = CpuState{};
-  for (int i = 0; i < count; ++i) g.devices[i] = devices[i];
+  for (int i = 0; i < count; ++i) {
+    g.devices[i] = devices[i];
+    g.device_irqs[i] = irqs[i];
+  }
   g.device_count = count;
+  detail::g_gate.if_flag = true;
+  detail::g_gate.running = 0;
   for (auto& v : g.vectors) v = Iret;
   g.vectors[0x08] = TimerInterrupt;
   for (int v = 0x09; v <= 0x0F; ++v) g.vectors[v] = EoiOnly;
@@ -400,9 +475,14 @@ void Reset() {
   PokeL(bda::kSegment, bda::kTicks, static_cast<uint32_t>(ticks));
   PokeB(bda::kSegment, bda::kMidnight, 0);
 
+  g.sped_up = LineSpeedup() > 1;
+  g.dense_window_ticks = clock::TicksForNs(kDenseWindowNs);
   detail::g_gate.irq_ready = 0;
-  detail::g_gate.service = 1;
+  detail::RequestService();
   detail::g_gate.next_ticks = 0;
+  detail::g_gate.pace = g.sped_up;
+  detail::g_gate.handler_time = false;
+  detail::CountDown(1);
   detail::IrqStateChanged();
 }
 
@@ -415,33 +495,33 @@ InterruptHandler GetVector(uint8_t vector) { return g.vectors[vector]; }
 
 void CallVector(uint8_t vector) {
   InterruptHandler handler = g.vectors[vector];
-  bool was = g.if_flag;
+  bool was = detail::g_gate.if_flag;
   if (was) cli();
   if (handler) handler();
-  g.if_flag = was;
+  detail::g_gate.if_flag = was;
   detail::IrqStateChanged();
 }
 
 void cli() {
-  g.if_flag = false;
+  detail::g_gate.if_flag = false;
   detail::g_gate.irq_ready = 0;
 }
 
 void sti() {
-  g.if_flag = true;
+  detail::g_gate.if_flag = true;
   detail::IrqStateChanged();
 }
 
-bool InterruptsEnabled() { return g.if_flag; }
+bool InterruptsEnabled() { return detail::g_gate.if_flag; }
 
-InterruptGuard::InterruptGuard() : was_enabled_(g.if_flag) { cli(); }
+InterruptGuard::InterruptGuard() : was_enabled_(detail::g_gate.if_flag) { cli(); }
 InterruptGuard::~InterruptGuard() {
   if (was_enabled_) sti();
 }
 
 void InterruptWindow() { detail::Window(); }
 
-void RequestWindowService() { detail::g_gate.service = 1; }
+void RequestWindowService() { detail::RequestService(); }
 
 void Idle() {
   // An interrupt taken since the last Idle (a byte that arrived while the

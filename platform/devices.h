@@ -22,6 +22,9 @@ class Device {
   // device may leave out readiness it would not act on yet.
   virtual int PollFd(short& events, bool blocking) const = 0;
   virtual void PollReady(short revents) = 0;
+  // At the end of every slow window: hand the backend what was held back
+  // to go out together.
+  virtual void EndWindow() {}
   // Around the delivery of this device's IRQ.
   virtual void BeforeHandler() {}
   virtual void AfterHandler() {}

@@ -89,6 +89,9 @@ void Build(MachineConfig config, FrontEnd* front_end) {
   // UARTs miss the line's rhythm.
   prctl(PR_SET_TIMERSLACK, 1UL);
 
+  if (config.line_speedup == 0) config.line_speedup = 1;
+  m.config.line_speedup = config.line_speedup;  // the CPU's windows and the UARTs go by it
+
   std::memset(MemoryBase(), 0, kMemoryBytes);
   ports_control::Reset();
   cpu_control::Reset();
@@ -100,8 +103,6 @@ void Build(MachineConfig config, FrontEnd* front_end) {
   mouse::SetInstalled(true);
   SetPortTrace({});
 
-  if (config.line_speedup == 0) config.line_speedup = 1;
-  m.config.line_speedup = config.line_speedup;  // the UARTs time their lines by it
   for (int i = 0; i < 4; ++i) {
     if (config.com[i]) m.uarts[i] = std::make_unique<Uart>(kComBase[i], kComIrq[i], std::move(config.com[i]));
   }
@@ -114,8 +115,9 @@ void Build(MachineConfig config, FrontEnd* front_end) {
 }
 
 extern "C" void OnSignal(int signal) {
-  // Only an atomic store: the next window or wait does the rest.
+  // Only atomic stores: the next window or wait does the rest.
   detail::g_gate.signal.store(static_cast<uint8_t>(signal), std::memory_order_relaxed);
+  detail::LookNow();
 }
 
 void InstallSignalHandlers() {

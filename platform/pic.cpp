@@ -9,14 +9,7 @@
 namespace pc::pic {
 namespace {
 
-struct PicState {
-  uint8_t irr = 0, imr = 0xB8, isr = 0;
-  uint8_t vector_base = 8;
-  bool read_isr = false;  // OCW3: next read of port 0x20 gives ISR instead of IRR
-  int init_step = 0;      // 0 = operating; 2..4 = expecting ICW2..ICW4
-  bool need_icw4 = false, single = false;
-};
-PicState g;
+control::PicState& g = control::g_pic;
 
 class PicPorts : public PortDevice {
  public:
@@ -103,22 +96,6 @@ void Reset() {
 }
 
 void Install() { MapPorts(kCommandPort, 2, &g_ports); }
-
-int NextDeliverable(uint8_t running) {
-  uint8_t req = g.irr & static_cast<uint8_t>(~g.imr) & static_cast<uint8_t>(~running);
-  if (req == 0) return -1;
-  int irq = __builtin_ctz(req);
-  if (g.isr != 0 && __builtin_ctz(g.isr) <= irq) return -1;
-  return irq;
-}
-
-bool AnyDeliverable(uint8_t running) { return NextDeliverable(running) >= 0; }
-
-uint8_t Acknowledge(int irq) {
-  g.isr |= static_cast<uint8_t>(1u << irq);
-  detail::IrqStateChanged();
-  return static_cast<uint8_t>(g.vector_base + irq);
-}
 
 }  // namespace control
 }  // namespace pc::pic

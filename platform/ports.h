@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <functional>
 
+#include "platform/window.h"
+
 namespace pc {
 
 class PortDevice {
@@ -14,9 +16,6 @@ class PortDevice {
   virtual void Out(uint16_t offset, uint8_t value) = 0;
 };
 
-uint8_t inb(uint16_t port);
-void outb(uint16_t port, uint8_t value);
-
 // Devices map a range of ports; offset = port - base.
 void MapPorts(uint16_t base, uint16_t count, PortDevice* device);
 void UnmapPorts(uint16_t base, uint16_t count);
@@ -25,5 +24,32 @@ void UnmapPorts(uint16_t base, uint16_t count);
 // and every outb. Empty function = no tracing (the default).
 using PortTrace = std::function<void(bool is_write, uint16_t port, uint8_t value)>;
 void SetPortTrace(PortTrace trace);
+
+namespace detail {
+// The bus itself; inline so that a driver's register access costs a window
+// and one call into the device.
+struct PortSlot {
+  PortDevice* device = nullptr;
+  uint16_t base = 0;
+};
+inline PortSlot g_port_slots[1024];
+inline bool g_port_traced = false;
+void TracePort(bool is_write, uint16_t port, uint8_t value);
+}  // namespace detail
+
+inline uint8_t inb(uint16_t port) {
+  detail::Window();
+  const detail::PortSlot& slot = detail::g_port_slots[port & 0x3FF];
+  const uint8_t value = slot.device ? slot.device->In(static_cast<uint16_t>((port & 0x3FF) - slot.base)) : 0xFF;
+  if (detail::g_port_traced) detail::TracePort(false, port, value);
+  return value;
+}
+
+inline void outb(uint16_t port, uint8_t value) {
+  detail::Window();
+  const detail::PortSlot& slot = detail::g_port_slots[port & 0x3FF];
+  if (slot.device) slot.device->Out(static_cast<uint16_t>((port & 0x3FF) - slot.base), value);
+  if (detail::g_port_traced) detail::TracePort(true, port, value);
+}
 
 }  // namespace pc

@@ -20,6 +20,7 @@ constexpr uint8_t kLsrDataReady = 0x01, kLsrOverrun = 0x02, kLsrErrors = 0x1E, k
 constexpr uint8_t kMcrDtr = 0x01, kMcrRts = 0x02, kMcrOut1 = 0x04, kMcrOut2 = 0x08, kMcrLoop = 0x10;
 constexpr uint8_t kLcrBreak = 0x40, kLcrDlab = 0x80;
 constexpr size_t kStage = 256;
+constexpr size_t kTxBatch = 256;
 
 // COM1/COM3 and COM2/COM4 share a line: it is up while any UART on it is.
 uint8_t g_irq_sources[8];
@@ -59,6 +60,11 @@ struct Uart::Impl final : detail::Device {
   uint8_t tx_byte = 0;
   uint64_t tx_done_ps = 0;  // end of the byte on the line (also after it ended)
   bool tx_sent_any = false;
+  // On a sped-up line the bytes sent during one window go to the backend
+  // together at its end (or before the next backend call), not one call each.
+  bool batch_tx = false;
+  uint8_t tx_out[kTxBatch];
+  size_t tx_out_count = 0;
 
   // Backend view.
   ModemLines lines;
@@ -75,19 +81,24 @@ struct Uart::Impl final : detail::Device {
   uint64_t Ns(uint64_t ps) const { return origin_ns + (ps + 999) / 1000; }
 
   bool RxPathEnabled() const {
-    return (ier & 0x01) && (mcr & kMcrOut2) && !(pic::Mask() & (1u << u.irq_));
+    return (ier & 0x01) && (mcr & kMcrOut2) && !(pic::control::g_pic.imr & (1u << u.irq_));
   }
 
-  uint8_t Iir() const {
-    if ((ier & 0x04) && (lsr & kLsrErrors)) return 0x06;
-    if ((ier & 0x01) && (lsr & kLsrDataReady)) return 0x04;
-    if ((ier & 0x02) && thre_int) return 0x02;
-    if ((ier & 0x08) && (msr & 0x0F)) return 0x00;
-    return 0x01;
+  // The causes pending and enabled, as IER bits: 0 received data, 1 THRE,
+  // 2 line status, 3 modem status.
+  uint8_t Causes() const {
+    const unsigned pending = (lsr & kLsrDataReady) | (thre_int ? 0x02u : 0u) | ((lsr & kLsrErrors) ? 0x04u : 0u) |
+                             ((msr & 0x0F) ? 0x08u : 0u);
+    return static_cast<uint8_t>(pending & ier);
   }
+
+  // IIR for each set of causes: line status > received data > THRE > modem status.
+  static constexpr uint8_t kIirFor[16] = {0x01, 0x04, 0x02, 0x04, 0x06, 0x06, 0x06, 0x06,
+                                          0x00, 0x04, 0x02, 0x04, 0x06, 0x06, 0x06, 0x06};
+  uint8_t Iir() const { return kIirFor[Causes()]; }
 
   void UpdateIrq() {
-    bool level = Iir() != 0x01 && (mcr & kMcrOut2);
+    const bool level = Causes() != 0 && (mcr & kMcrOut2);
     if (level == irq_level) return;
     irq_level = level;
     uint8_t& sources = g_irq_sources[u.irq_ & 7];
@@ -126,12 +137,22 @@ struct Uart::Impl final : detail::Device {
         f.parity != format_sent.parity || f.stop_bits != format_sent.stop_bits) {
       format_sent = f;
       format_known = true;
+      FlushTx();
       be->SetFormat(f);
       AfterBackendCall();
     }
   }
 
   // ---- Backend ----
+  // Every call into the backend but Transmit first hands over what was sent.
+  void FlushTx() {
+    if (tx_out_count == 0) return;
+    const size_t n = tx_out_count;
+    tx_out_count = 0;
+    be->Transmit(tx_out, n);
+    AfterBackendCall();
+  }
+
   void AfterBackendCall() {
     rx_idle = false;  // it may have something to say now
     uint64_t d = be->NextDeadline();
@@ -145,6 +166,7 @@ struct Uart::Impl final : detail::Device {
     if (dtr == dtr_sent && rts == rts_sent) return;
     dtr_sent = dtr;
     rts_sent = rts;
+    FlushTx();
     be->SetControl(dtr, rts);
     AfterBackendCall();
   }
@@ -195,6 +217,9 @@ struct Uart::Impl final : detail::Device {
       StageByte(tx_byte);
       if (rx_after_idle) rx_next_ps = std::max(rx_next_ps, tx_done_ps);
       rx_after_idle = false;
+    } else if (batch_tx) {
+      tx_out[tx_out_count++] = tx_byte;
+      if (tx_out_count == kTxBatch) FlushTx();
     } else {
       be->Transmit(&tx_byte, 1);
       AfterBackendCall();
@@ -215,6 +240,7 @@ struct Uart::Impl final : detail::Device {
     if (rx_idle || Loopback()) return false;
     bool fresh = rx_after_idle;
     size_t want = fresh ? 1 : std::min<uint64_t>(kStage, (now_ps - rx_next_ps) / bt_ps + 1);
+    FlushTx();
     stage_head = 0;
     stage_count = be->Receive(stage, want);
     if (stage_count == 0) {
@@ -240,15 +266,34 @@ struct Uart::Impl final : detail::Device {
         if (RxPathEnabled() ? !rbr_offered : now_ps < rbr_loaded_ps + bt_ps) return;
         lsr |= kLsrOverrun;
       }
-      rbr = stage[stage_head++];
-      --stage_count;
-      lsr |= kLsrDataReady;
-      rbr_loaded_ps = now_ps;
-      rbr_offered = false;
-      ++loads;
-      rx_next_ps += bt_ps;
+      LoadRbr(now_ps);
       if (full) return;  // at most one overrun per pass
     }
+  }
+
+  void LoadRbr(uint64_t now_ps) {
+    rbr = stage[stage_head++];
+    --stage_count;
+    lsr |= kLsrDataReady;
+    rbr_loaded_ps = now_ps;
+    rbr_offered = false;
+    ++loads;
+    rx_next_ps += bt_ps;
+  }
+
+  // A sped-up line's usual case once the handler has taken its byte: the
+  // next is staged and due and nothing else of this UART is, the machine
+  // stands where it last advanced and nothing else is due. The byte enters
+  // RBR at once, with an interrupt of its own, as the next window's advance
+  // would load it.
+  bool LoadDueByte() {
+    if ((lsr & kLsrDataReady) || stage_count == 0 || !detail::CanAdvanceAlone()) return false;
+    const uint64_t now_ns = clock::LastNs();
+    const uint64_t now_ps = Ps(now_ns);
+    if (rx_next_ps > now_ps || now_ns >= deadline_ns || (tx_busy && tx_done_ps <= now_ps)) return false;
+    LoadRbr(now_ps);
+    Settle();
+    return true;
   }
 
   void ComputeNext() {
@@ -281,6 +326,7 @@ struct Uart::Impl final : detail::Device {
     if (now_ns < next_event_ns) return;
     uint64_t now_ps = Ps(now_ns);
     if (now_ns >= deadline_ns) {
+      FlushTx();
       be->Service(0);
       AfterBackendCall();
     }
@@ -309,11 +355,14 @@ struct Uart::Impl final : detail::Device {
   }
 
   void PollReady(short revents) override {
+    FlushTx();
     be->Service(revents);
     AfterBackendCall();
     next_event_ns = 0;
     Settle();
   }
+
+  void EndWindow() override { FlushTx(); }
 
   void BeforeHandler() override {
     loads_before_handler = loads;
@@ -322,6 +371,7 @@ struct Uart::Impl final : detail::Device {
   void AfterHandler() override {
     --in_handler;
     if ((lsr & kLsrDataReady) && loads == loads_before_handler) rbr_offered = true;
+    if (batch_tx && in_handler == 0 && LoadDueByte()) return;
     ComputeNext();
   }
   int Irq() const override { return u.irq_; }
@@ -335,6 +385,7 @@ Uart::Uart(uint16_t base, int irq, std::unique_ptr<LineBackend> backend)
     if (kComBase[i] == base) s.source_bit = static_cast<uint8_t>(1u << i);
   }
   s.origin_ns = clock::NowNs();
+  s.batch_tx = LineSpeedup() > 1;
   s.TimingChanged();
   s.RefreshStatus();
   s.msr &= 0xF0;  // no deltas at power-on
@@ -345,6 +396,7 @@ Uart::Uart(uint16_t base, int irq, std::unique_ptr<LineBackend> backend)
 
 Uart::~Uart() {
   Impl& s = *impl_;
+  s.FlushTx();
   uint8_t& sources = g_irq_sources[irq_ & 7];
   sources &= static_cast<uint8_t>(~s.source_bit);
   pic::SetLine(irq_, sources != 0);
@@ -352,66 +404,80 @@ Uart::~Uart() {
   UnmapPorts(base_, 8);
 }
 
+// Reads change only what the IRQ line shows, except RBR: with data ready
+// cleared the receiver may load the next byte (in the handler, once it ends).
+// The registers a handler reads for every byte come first.
 uint8_t Uart::In(uint16_t offset) {
   Impl& s = *impl_;
-  uint8_t value = 0xFF;
-  bool dlab = s.lcr & kLcrDlab;
+  if (offset == uart::kIir) {
+    const uint8_t value = s.Iir();
+    if (value == 0x02) {
+      s.thre_int = false;
+      s.UpdateIrq();
+    }
+    return value;
+  }
+  const bool dlab = s.lcr & kLcrDlab;
+  if (offset == uart::kIer) return dlab ? static_cast<uint8_t>(s.divisor >> 8) : s.ier;
+  if (offset == uart::kRbrThr) {
+    if (dlab) return static_cast<uint8_t>(s.divisor);
+    s.lsr &= static_cast<uint8_t>(~kLsrDataReady);
+    s.rbr_offered = false;
+    s.UpdateIrq();
+    if (s.in_handler == 0) s.ComputeNext();
+    return s.rbr;
+  }
   switch (offset) {
-    case uart::kRbrThr:
-      if (dlab) return static_cast<uint8_t>(s.divisor);
-      value = s.rbr;
-      s.lsr &= static_cast<uint8_t>(~kLsrDataReady);
-      s.rbr_offered = false;
-      break;
-    case uart::kIer:
-      return dlab ? static_cast<uint8_t>(s.divisor >> 8) : s.ier;
-    case uart::kIir:
-      value = s.Iir();
-      if (value == 0x02) s.thre_int = false;
-      break;
     case uart::kLcr:
       return s.lcr;
     case uart::kMcr:
       return s.mcr;
-    case uart::kLsr:
-      value = s.lsr;
-      s.lsr &= static_cast<uint8_t>(~kLsrErrors);
-      break;
-    case uart::kMsr:
+    case uart::kLsr: {
+      const uint8_t value = s.lsr;
+      if (value & kLsrErrors) {
+        s.lsr &= static_cast<uint8_t>(~kLsrErrors);
+        s.UpdateIrq();
+      }
+      return value;
+    }
+    case uart::kMsr: {
       s.RefreshStatus();
-      value = s.msr;
+      const uint8_t value = s.msr;
       s.msr &= 0xF0;
-      break;
+      s.UpdateIrq();
+      return value;
+    }
     case uart::kScratch:
       return s.scr;
     default:
       return 0xFF;
   }
-  s.Settle();
-  return value;
 }
 
 void Uart::Out(uint16_t offset, uint8_t value) {
   Impl& s = *impl_;
   bool dlab = s.lcr & kLcrDlab;
+  if (offset == uart::kIer && !dlab) {
+    const uint8_t old = s.ier;
+    s.ier = value & 0x0F;
+    if (!(old & 0x02) && (value & 0x02) && (s.lsr & kLsrThre)) s.thre_int = true;
+    s.UpdateIrq();
+    // Only the received-data enable moves the receiver's timing.
+    if ((old ^ s.ier) & 0x01) s.ComputeNext();
+    return;
+  }
   switch (offset) {
     case uart::kRbrThr:
       if (dlab) {
         s.divisor = static_cast<uint16_t>((s.divisor & 0xFF00) | value);
         s.TimingChanged();
       } else {
-        s.WriteThr(value, s.Ps(clock::NowNs()));
+        s.WriteThr(value, s.Ps(detail::DeviceNowNs()));
       }
       break;
     case uart::kIer:
-      if (dlab) {
-        s.divisor = static_cast<uint16_t>((s.divisor & 0x00FF) | (value << 8));
-        s.TimingChanged();
-      } else {
-        bool enabling_thre = !(s.ier & 0x02) && (value & 0x02);
-        s.ier = value & 0x0F;
-        if (enabling_thre && (s.lsr & kLsrThre)) s.thre_int = true;
-      }
+      s.divisor = static_cast<uint16_t>((s.divisor & 0x00FF) | (value << 8));
+      s.TimingChanged();
       break;
     case uart::kLcr: {
       uint8_t old = s.lcr;
@@ -444,9 +510,9 @@ void Uart::Out(uint16_t offset, uint8_t value) {
     }
     case uart::kScratch:
       s.scr = value;
-      break;
+      return;
     default:  // IIR (no FIFO on this chip), LSR and MSR are read-only
-      break;
+      return;
   }
   s.Settle();
 }

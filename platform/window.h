@@ -2,36 +2,103 @@
 // window is a few loads and one counter compare: nothing to deliver, no
 // service requested, no signal, and the next timed event not yet due. All
 // else goes to SlowWindow in cpu.cpp.
+//
+// With a sped-up line (line_speedup above 1) reading the counter costs more
+// than the rest of a window, so a countdown lets some windows pass with one
+// decrement: those in an interrupt handler, which takes no time on the
+// machine's clock, and, while the program makes windows densely, a few
+// after each reading, never so many that they would pass the next timed
+// event at the pace measured. Whatever sets a flag ends the countdown, so
+// the next window looks. At line_speedup 1 the countdown stays at 1 and
+// every window looks at the flags and reads the counter.
 #pragma once
 #include <atomic>
 #include <cstdint>
 
 #include "platform/clock.h"
+#include "platform/pic_control.h"
 
 namespace pc::detail {
 
 struct Gate {
+  bool if_flag = true;            // the CPU's interrupt flag
+  uint8_t running = 0;            // IRQs whose handler is on the stack
   uint8_t irq_ready = 0;          // IF set and the PIC has a deliverable request
   uint8_t service = 0;            // devices must re-read their backends
   uint8_t due = 0;                // a device has work due now
   std::atomic<uint8_t> signal{0};  // set by the signal handler
+  bool pace = false;              // sped up: windows may count down
+  bool handler_time = false;      // sped up, in a handler: the clock stands still
+  // Windows until one looks at the flags and the counter (at most 1: the
+  // next one does). Atomic only because the signal handler ends it too.
+  std::atomic<uint32_t> countdown{1};
   uint64_t next_ticks = 0;        // clock::Ticks() value at which timed work is due
+  uint64_t advanced_ns = 0;       // the time every device was last advanced to
 };
 inline Gate g_gate;
 
-void SlowWindow();
+inline bool AnyFlag() {
+  return (g_gate.irq_ready | g_gate.service | g_gate.due | g_gate.signal.load(std::memory_order_relaxed)) != 0;
+}
+// The next window looks at the flags (call after setting one).
+inline void LookNow() { g_gate.countdown.store(0, std::memory_order_relaxed); }
+inline void RequestService() {
+  g_gate.service = 1;
+  LookNow();
+}
+inline void MarkDue() {
+  g_gate.due = 1;
+  LookNow();
+}
+inline uint32_t Countdown() { return g_gate.countdown.load(std::memory_order_relaxed); }
+// Lets windows - 1 windows pass before the next looks, unless a flag is up.
+inline void CountDown(uint32_t windows) {
+  g_gate.countdown.store(AnyFlag() ? 0 : windows, std::memory_order_relaxed);
+}
+
+// clock_read: the window read the counter and found timed work due (else a
+// flag sent it here).
+void SlowWindow(bool clock_read = true);
+// After a reading that found nothing due, with pace set: how many windows
+// may pass before the next reading.
+void PaceWindows(uint64_t ticks);
 
 inline void Window() {
-  if ((g_gate.irq_ready | g_gate.service | g_gate.due | g_gate.signal.load(std::memory_order_relaxed)) != 0 ||
-      clock::Ticks() >= g_gate.next_ticks) {
-    SlowWindow();
+  const uint32_t left = g_gate.countdown.load(std::memory_order_relaxed);
+  if (left > 1) {
+    g_gate.countdown.store(left - 1, std::memory_order_relaxed);
+    return;
   }
+  if (left == 0) g_gate.countdown.store(1, std::memory_order_relaxed);
+  if (AnyFlag()) {
+    SlowWindow(false);
+    return;
+  }
+  const uint64_t ticks = clock::Ticks();
+  if (ticks >= g_gate.next_ticks) {
+    SlowWindow(true);
+  } else if (g_gate.pace) {
+    PaceWindows(ticks);
+  }
+}
+
+// Now, as the devices take it: in a handler's time the clock reading the
+// handler was entered with, else a fresh reading.
+inline uint64_t DeviceNowNs() { return g_gate.handler_time ? clock::LastNs() : clock::NowNs(); }
+
+// A device may move itself on to clock::LastNs() alone: everything else
+// stands there already and has nothing due.
+inline bool CanAdvanceAlone() {
+  return clock::LastNs() == g_gate.advanced_ns && !g_gate.due && !g_gate.service;
 }
 
 // Devices: something becomes due at ns (absolute clock::NowNs value).
 void ScheduleAt(uint64_t ns);
 // The PIC's deliverable state changed (recomputes irq_ready).
-void IrqStateChanged();
+inline void IrqStateChanged() {
+  g_gate.irq_ready = g_gate.if_flag && pic::control::AnyDeliverable(g_gate.running);
+  if (g_gate.irq_ready) LookNow();
+}
 // Counts as a wake-up of the idle point (key, mouse event, interrupt).
 void NoteWake();
 

@@ -13,12 +13,6 @@ using detail::State;
 
 namespace detail {
 
-void KickTransmit() {
-  uint16_t ier = State().ier;
-  uint8_t value = pc::inb(ier);
-  if (!(value & 0x02)) pc::outb(ier, value | 0x02);
-}
-
 void SetRts(bool on) {
   ComState& s = State();
   pc::InterruptGuard guard;  // the handler lowers it, the program raises it

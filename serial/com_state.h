@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "platform/cpu.h"
+#include "platform/ports.h"
 #include "serial/com_driver.h"
 
 namespace serial::detail {
@@ -64,7 +65,7 @@ extern ComState g_state;
 inline ComState& State() { return g_state; }
 
 // Sets THRE in IER so the UART interrupts as soon as its holding register is empty.
-void KickTransmit();
+inline void KickTransmit();
 
 // RTS (MCR bit 1) down or up again, for CTS/RTS flow control of the far end.
 void SetRts(bool on);
@@ -76,6 +77,12 @@ bool WaitUnits(uint16_t units, Ready ready);
 
 uint64_t Now();
 bool HaltUntil(uint64_t deadline_us);
+
+inline void KickTransmit() {
+  const uint16_t ier = State().ier;
+  const uint8_t value = pc::inb(ier);
+  if (!(value & 0x02)) pc::outb(ier, value | 0x02);
+}
 
 template <typename Ready>
 bool WaitUnits(uint16_t units, Ready ready) {
