@@ -11,12 +11,10 @@ namespace {
 
 struct ClockState {
   bool calibrated = false;
-  double ns_per_tick = 1.0;
-  uint64_t anchor_ticks = 0, anchor_ns = 0;
   uint64_t base_ticks = 0, base_ns = 0;  // long baseline to refine the factor
-  double ticks_per_ns = 1.0;
 };
 ClockState g;
+Mapping& m = g_mapping;
 
 bool CpuHasInvariantTsc() {
 #ifdef TOLVAN_HAVE_TSC
@@ -63,41 +61,19 @@ void Calibrate() {
     // Only a plausible counter (0.1 .. 20 GHz) is trusted.
     if (t1 > t0 && factor > 0.05 && factor < 10.0) {
       g_use_tsc = true;
-      g.ns_per_tick = factor;
-      g.ticks_per_ns = 1.0 / factor;
+      m.ns_per_tick = factor;
+      m.ticks_per_ns = 1.0 / factor;
       g.base_ticks = t0;
       g.base_ns = n0;
     }
   }
-  g.anchor_ns = KernelNs();
-  g.anchor_ticks = g_use_tsc ? RawTsc() : g.anchor_ns;
-  g_last_ns = g.anchor_ns;
-}
-
-uint64_t NowNs() {
-  uint64_t ns;
-  if (g_use_tsc) {
-    int64_t delta = static_cast<int64_t>(RawTsc() - g.anchor_ticks);
-    ns = g.anchor_ns + static_cast<uint64_t>(static_cast<int64_t>(static_cast<double>(delta) * g.ns_per_tick));
-  } else {
-    ns = KernelNs();
-  }
-  if (ns < g_last_ns) ns = g_last_ns;
-  g_last_ns = ns;
-  return ns;
-}
-
-uint64_t TicksAt(uint64_t ns) {
-  if (ns == UINT64_MAX) return UINT64_MAX;
-  if (!g_use_tsc) return ns;
-  if (ns <= g.anchor_ns) return g.anchor_ticks;
-  double ticks = static_cast<double>(ns - g.anchor_ns) * g.ticks_per_ns;
-  if (ticks > 1.8e19) return UINT64_MAX;
-  return g.anchor_ticks + static_cast<uint64_t>(ticks);
+  m.anchor_ns = KernelNs();
+  m.anchor_ticks = g_use_tsc ? RawTsc() : m.anchor_ns;
+  g_last_ns = m.anchor_ns;
 }
 
 uint64_t TicksForNs(uint64_t ns) {
-  const double ticks = g_use_tsc ? static_cast<double>(ns) * g.ticks_per_ns : static_cast<double>(ns);
+  const double ticks = g_use_tsc ? static_cast<double>(ns) * m.ticks_per_ns : static_cast<double>(ns);
   return ticks < 1 ? 1 : static_cast<uint64_t>(ticks);
 }
 
@@ -107,11 +83,11 @@ void Reanchor() {
   uint64_t n = KernelNs();
   // Refine the factor over the long baseline (kernel clock slews are tiny).
   if (n - g.base_ns > 1000000000ull && t > g.base_ticks) {
-    g.ns_per_tick = static_cast<double>(n - g.base_ns) / static_cast<double>(t - g.base_ticks);
-    g.ticks_per_ns = 1.0 / g.ns_per_tick;
+    m.ns_per_tick = static_cast<double>(n - g.base_ns) / static_cast<double>(t - g.base_ticks);
+    m.ticks_per_ns = 1.0 / m.ns_per_tick;
   }
-  g.anchor_ticks = t;
-  g.anchor_ns = n;
+  m.anchor_ticks = t;
+  m.anchor_ns = n;
 }
 
 }  // namespace pc::clock

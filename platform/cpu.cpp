@@ -33,13 +33,12 @@ constexpr uint64_t kPresentGapNs = 16666667;            // 60 frames a second
 constexpr int kDispatchBudget = 256;                    // deliveries per window
 constexpr int kMaxDevices = 8;
 // Sped-up lines: windows in a handler read the clock once in this many; a
-// program whose windows come closer than kDenseWindowNs on average lets up
-// to kMaxSkip windows pass between readings, a quarter of the room to the
-// next timed event at its pace; work due within kImminentNs of a handler's
-// end is looked for at once.
+// program whose windows come closer than kDenseWindowNs on average reads it
+// once in kDenseWindows; in a wait, work due within kImminentNs of a
+// handler's end is looked for at once.
 constexpr uint32_t kHandlerWindows = 64;
 constexpr uint64_t kDenseWindowNs = 100;
-constexpr uint32_t kMaxSkip = 15;
+constexpr uint32_t kDenseWindows = 16;
 constexpr uint64_t kImminentNs = 1000;
 
 struct TimerState {
@@ -54,10 +53,14 @@ struct CpuState {
   uint64_t wake_count = 0;
   uint64_t idle_seen_wake = 0;  // wake_count when Idle last returned   // interrupts taken, keys and mouse events
   uint64_t next_ns = 0;      // earliest timed work of the devices and timer
+  uint64_t next_ticks_for_ns = 0;  // the next_ns the gate's next_ticks was set for
+  bool next_ticks_stale = true;    // ... or the clock was re-anchored since
   uint64_t next_periodic_ns = 0;
   uint64_t last_present_ns = 0;
   bool advancing = false;    // inside AdvanceAll: windows do nothing
   bool in_periodic = false;
+  bool waiting = false;      // inside Wait
+  bool in_slow_window = false;
   bool sped_up = false;      // line_speedup above 1 (window.h: countdown)
   uint64_t pace_ticks = 0;   // counter at the last reading PaceWindows saw
   uint32_t pace_windows = 0;  // windows since then (0: start measuring afresh)
@@ -75,13 +78,14 @@ void Iret() {}
 // ran out, say) leaves the machine usable.
 class FlagScope {
  public:
-  explicit FlagScope(bool& flag) : flag_(flag) { flag_ = true; }
-  ~FlagScope() { flag_ = false; }
+  explicit FlagScope(bool& flag) : flag_(flag), was_(flag) { flag_ = true; }
+  ~FlagScope() { flag_ = was_; }
   FlagScope(const FlagScope&) = delete;
   FlagScope& operator=(const FlagScope&) = delete;
 
  private:
   bool& flag_;
+  bool was_;
 };
 
 void TimerInterrupt() {
@@ -130,18 +134,28 @@ void TimerAdvance(uint64_t now) {
   pic::SetLine(0, true);
 }
 
-void SetNextTicks() { detail::g_gate.next_ticks = clock::TicksAt(g.next_ns); }
+void SetNextTicks() {
+  if (g.next_ns == g.next_ticks_for_ns && !g.next_ticks_stale) return;
+  g.next_ticks_for_ns = g.next_ns;
+  g.next_ticks_stale = false;
+  detail::g_gate.next_ticks = clock::TicksAt(g.next_ns);
+}
 
 uint64_t TimedEventsNs(bool include_periodic) {
   uint64_t next = g.timer.next_tick_ns;
   for (int i = 0; i < g.device_count; ++i) {
-    uint64_t t = g.devices[i]->NextEventNs();
+    uint64_t t = g.devices[i]->next_event_ns;
     if (t < next) next = t;
   }
   uint64_t beep = speaker::control::NextEventNs();
   if (beep < next) next = beep;
   if (include_periodic && g.next_periodic_ns < next) next = g.next_periodic_ns;
   return next;
+}
+
+void Reanchor() {
+  clock::Reanchor();
+  g.next_ticks_stale = true;
 }
 
 void Present(uint64_t now) {
@@ -156,7 +170,7 @@ void Present(uint64_t now) {
 // screen.
 void Periodic(uint64_t now) {
   FlagScope scope(g.in_periodic);
-  clock::Reanchor();
+  Reanchor();
   FrontEnd* fe = CurrentFrontEnd();
   pollfd fds[kMaxDevices + 1];
   detail::Device* owners[kMaxDevices + 1];
@@ -200,15 +214,14 @@ void AdvanceAll(uint64_t now) {
   for (int i = 0; i < g.device_count; ++i) {
     if (service) {
       g.devices[i]->Periodic(now);
-    } else {
+    } else if (now >= g.devices[i]->next_event_ns) {
       g.devices[i]->Advance(now);
     }
   }
-  speaker::control::Advance(now);
+  if (now >= speaker::control::NextEventNs()) speaker::control::Advance(now);
   if (now >= g.next_periodic_ns && !g.in_periodic) Periodic(now);
   g.next_ns = TimedEventsNs(true);
   }
-  SetNextTicks();
 }
 
 void Deliver(int irq) {
@@ -228,15 +241,9 @@ void Deliver(int irq) {
       detail::g_gate.running &= static_cast<uint8_t>(~bit);
       ++g.wake_count;
       if (!g.sped_up) return;
+      // The handler took no time: the interrupted code counts on.
       detail::g_gate.handler_time = outer_time;
-      if (outer_time) {
-        detail::CountDown(outer_countdown);
-      } else {
-        // The program's next window reads the clock; its pace counts only
-        // the program's own windows.
-        if (outer_countdown > 1) g.pace_windows -= outer_countdown - 1;
-        detail::CountDown(1);
-      }
+      detail::CountDown(outer_countdown);
     }
   };
   detail::g_gate.running |= bit;
@@ -269,8 +276,11 @@ void Dispatch() {
     if (g.advancing) continue;
     if (detail::g_gate.due || detail::g_gate.service) {
       AdvanceAll(clock::LastNs());
-    } else if (g.sped_up && !detail::g_gate.handler_time && g.next_ns <= clock::LastNs() + kImminentNs) {
-      // A sped-up line's next byte may be due a few nanoseconds on.
+    } else if (g.sped_up && g.waiting && !detail::g_gate.handler_time && g.next_ns <= clock::LastNs() + kImminentNs) {
+      // A sped-up line's next byte may be due a few nanoseconds on, and
+      // the waiting program makes no window meanwhile. (A running program
+      // looks again soon itself, and meanwhile puts more bytes to send
+      // into its ring.)
       const uint64_t now = clock::NowNs();
       if (now >= g.next_ns) AdvanceAll(now);
     }
@@ -282,13 +292,14 @@ enum class WaitKind { kIdle, kHalt, kDelay };
 bool DevicesCanWake() {
   for (int i = 0; i < g.device_count; ++i) {
     short events = 0;
-    if (g.devices[i]->PollFd(events, true) >= 0 || g.devices[i]->NextEventNs() != detail::kNever) return true;
+    if (g.devices[i]->PollFd(events, true) >= 0 || g.devices[i]->next_event_ns != detail::kNever) return true;
   }
   return speaker::control::NextEventNs() != detail::kNever;
 }
 
 // The one blocking loop behind Idle, HaltFor and Delay.
 bool Wait(uint64_t deadline_ns, WaitKind kind) {
+  FlagScope scope(g.waiting);
   const uint64_t wake0 = g.wake_count;
   bool present_owed = true;
   for (;;) {
@@ -339,7 +350,7 @@ bool Wait(uint64_t deadline_ns, WaitKind kind) {
     uint64_t wait_ns = until > now ? until - now : 0;
     timespec ts{static_cast<time_t>(wait_ns / 1000000000ull), static_cast<long>(wait_ns % 1000000000ull)};
     int r = ppoll(fds, static_cast<nfds_t>(n), &ts, nullptr);
-    clock::Reanchor();
+    Reanchor();
     if (r < 0) continue;  // EINTR: the window at the top takes the signal
     if (r > 0) {
       for (int i = 0; i < n; ++i) {
@@ -358,55 +369,47 @@ bool Wait(uint64_t deadline_ns, WaitKind kind) {
 
 namespace detail {
 
-void SlowWindow(bool clock_read) {
+void SlowWindow(bool clock_read, uint64_t ticks) {
   if (uint8_t sig = g_gate.signal.load(std::memory_order_relaxed)) {
     machine_control::HandleSignal(sig);
   }
   if (g.advancing) return;  // a backend or front end call made a window
-  // In a handler's time only a reading of the window's own finds time moved on.
-  uint64_t now = g_gate.handler_time && !clock_read ? clock::LastNs() : clock::NowNs();
-  if (!g_gate.handler_time) {
-    g.pace_windows = 0;
+  FlagScope scope(g.in_slow_window);
+  // On a sped-up line a window that a flag sent here takes the time of the
+  // last reading, as its countdown would; else the clock is read.
+  const bool counting = g_gate.pace && !clock_read;
+  const uint64_t now = counting ? clock::LastNs() : ticks != 0 ? clock::NowNsAt(ticks) : clock::NowNs();
+  if (!counting && !g_gate.handler_time) {
+    if (ticks == 0) g.pace_windows = 0;  // a wait: the pace starts afresh
     CountDown(1);
   }
-  if (now >= g.next_ns || g_gate.service || g_gate.due) {
-    AdvanceAll(now);
-  } else {
-    SetNextTicks();
-  }
+  if (now >= g.next_ns || g_gate.service || g_gate.due) AdvanceAll(now);
   if (g_gate.irq_ready) Dispatch();
-  for (int i = 0; i < g.device_count; ++i) g.devices[i]->EndWindow();
+  SetNextTicks();
+  if (ticks != 0 && g_gate.pace) PaceWindows(ticks);
 }
 
 void PaceWindows(uint64_t ticks) {
-  uint32_t skip = 0;
   if (g_gate.handler_time) {
-    skip = kHandlerWindows - 1;
-  } else if (g.pace_windows > 0) {
-    const uint64_t span = ticks - g.pace_ticks;
-    if (span < g.pace_windows * g.dense_window_ticks) {
-      const uint64_t per_window = span / g.pace_windows + 1;
-      const uint64_t room = (g_gate.next_ticks - ticks) / (4 * per_window);
-      skip = room < kMaxSkip ? static_cast<uint32_t>(room) : kMaxSkip;
-    }
+    CountDown(kHandlerWindows);  // the program's pace is the program's own
+    return;
+  }
+  uint32_t windows = 1;
+  if (g.pace_windows > 0 && ticks - g.pace_ticks < g.pace_windows * g.dense_window_ticks) {
+    windows = kDenseWindows;
   }
   g.pace_ticks = ticks;
-  g.pace_windows = skip + 1;
-  CountDown(skip + 1);
+  g.pace_windows = windows;
+  CountDown(windows);
 }
 
 void ScheduleAt(uint64_t ns) {
   if (ns >= g.next_ns) return;
   g.next_ns = ns;
-  const uint32_t left = Countdown();
-  if (left > 1 && !g_gate.handler_time) {
-    g.pace_windows -= left - 1;  // the next window reads the clock
-    CountDown(1);
-  }
   if (g.advancing) return;  // AdvanceAll sets the gate when it is done
   if (ns <= clock::LastNs()) {
     MarkDue();
-  } else {
+  } else if (!g.in_slow_window) {  // else the slow window sets it at its end
     SetNextTicks();
   }
 }

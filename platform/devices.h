@@ -13,18 +13,17 @@ class Device {
   virtual ~Device() = default;
   // Moves what is due by now (absolute clock::NowNs nanoseconds).
   virtual void Advance(uint64_t now_ns) = 0;
-  // Earliest time at which Advance has work (kNever = none).
-  virtual uint64_t NextEventNs() const = 0;
-  // Now and then while the program is busy (about every millisecond):
-  // re-read backend state, retry a receiver that found nothing.
+  // Earliest time at which Advance has work (kNever = none); the device
+  // keeps it current and schedules it (ScheduleAt) when it comes earlier.
+  uint64_t next_event_ns = kNever;
+  // Now and then while the program is busy (about every millisecond) and
+  // at every wait: re-read backend state, retry a receiver that found
+  // nothing, hand over what was held back to go out together.
   virtual void Periodic(uint64_t now_ns) = 0;
   // The descriptor to poll and for what (-1 = none). For a blocking wait a
   // device may leave out readiness it would not act on yet.
   virtual int PollFd(short& events, bool blocking) const = 0;
   virtual void PollReady(short revents) = 0;
-  // At the end of every slow window: hand the backend what was held back
-  // to go out together.
-  virtual void EndWindow() {}
   // Around the delivery of this device's IRQ.
   virtual void BeforeHandler() {}
   virtual void AfterHandler() {}

@@ -18,6 +18,11 @@ class PicPorts : public PortDevice {
     return g.read_isr ? g.isr : g.irr;
   }
   void Out(uint16_t offset, uint8_t value) override {
+    if (offset == 0 && value == kEoi) {  // what every handler ends with
+      if (g.isr) g.isr &= static_cast<uint8_t>(g.isr - 1);
+      detail::IrqStateChanged();
+      return;
+    }
     if (offset == 0) {
       Command(value);
     } else if (g.init_step != 0) {
@@ -76,13 +81,7 @@ PicPorts g_ports;
 
 }  // namespace
 
-void SetLine(int irq, bool level) {
-  uint8_t bit = static_cast<uint8_t>(1u << (irq & 7));
-  uint8_t irr = level ? (g.irr | bit) : (g.irr & ~bit);
-  if (irr == g.irr) return;
-  g.irr = irr;
-  detail::IrqStateChanged();
-}
+void SetLine(int irq, bool level) { detail::SetIrqLine(irq, level); }
 
 uint8_t Mask() { return g.imr; }
 uint8_t Requests() { return g.irr; }

@@ -22,7 +22,6 @@ struct SpeakerState {
   uint8_t access = 3;        // 1 low only, 2 high only, 3 low then high
   uint8_t port61 = 0;
   unsigned tone = 0;         // what the front end was last told
-  uint64_t beep_end_ns = detail::kNever;
 };
 SpeakerState g;
 
@@ -75,7 +74,7 @@ class SpeakerPorts : public PortDevice {
       default:
         break;
     }
-    g.beep_end_ns = detail::kNever;  // the program drives the speaker now
+    control::g_beep_end_ns = detail::kNever;  // the program drives the speaker now
     Update();
   }
 
@@ -113,6 +112,7 @@ namespace control {
 
 void Reset() {
   g = SpeakerState{};
+  g_beep_end_ns = detail::kNever;
   // The front end is told of silence on the next change only; at reset it
   // is silent by construction.
 }
@@ -124,18 +124,17 @@ void Install() {
 
 void Beep(unsigned hz, unsigned ms) {
   Program(hz);
-  g.beep_end_ns = clock::NowNs() + static_cast<uint64_t>(ms) * 1000000;
-  detail::ScheduleAt(g.beep_end_ns);
+  control::g_beep_end_ns = clock::NowNs() + static_cast<uint64_t>(ms) * 1000000;
+  detail::ScheduleAt(control::g_beep_end_ns);
 }
 
 void Advance(uint64_t now_ns) {
-  if (now_ns < g.beep_end_ns) return;
-  g.beep_end_ns = detail::kNever;
+  if (now_ns < control::g_beep_end_ns) return;
+  control::g_beep_end_ns = detail::kNever;
   g.port61 &= 0xFC;
   Update();
 }
 
-uint64_t NextEventNs() { return g.beep_end_ns; }
 
 }  // namespace control
 }  // namespace pc::speaker

@@ -10,6 +10,8 @@ void Install();  // maps ports 0x42/0x43 and 0x61
 // by itself after ms unless the program sounds its own tone meanwhile.
 void Beep(unsigned hz, unsigned ms);
 void Advance(uint64_t now_ns);
-uint64_t NextEventNs();
+// When the beep ends (detail::kNever: no beep sounding).
+inline uint64_t g_beep_end_ns = UINT64_MAX;
+inline uint64_t NextEventNs() { return g_beep_end_ns; }
 
 }  // namespace pc::speaker::control

@@ -60,8 +60,9 @@ struct Uart::Impl final : detail::Device {
   uint8_t tx_byte = 0;
   uint64_t tx_done_ps = 0;  // end of the byte on the line (also after it ended)
   bool tx_sent_any = false;
-  // On a sped-up line the bytes sent during one window go to the backend
-  // together at its end (or before the next backend call), not one call each.
+  // On a sped-up line the bytes sent go to the backend together: at the
+  // next wait or periodic pass, before any other backend call, or once
+  // kTxBatch have gathered; not one call each.
   bool batch_tx = false;
   uint8_t tx_out[kTxBatch];
   size_t tx_out_count = 0;
@@ -74,7 +75,6 @@ struct Uart::Impl final : detail::Device {
   LineFormat format_sent;
   bool format_known = false;
   uint64_t deadline_ns = detail::kNever;
-  uint64_t next_event_ns = detail::kNever;
 
   bool Loopback() const { return mcr & kMcrLoop; }
   uint64_t Ps(uint64_t now_ns) const { return (now_ns - origin_ns) * 1000; }
@@ -103,7 +103,7 @@ struct Uart::Impl final : detail::Device {
     irq_level = level;
     uint8_t& sources = g_irq_sources[u.irq_ & 7];
     sources = level ? (sources | source_bit) : (sources & static_cast<uint8_t>(~source_bit));
-    pic::SetLine(u.irq_, sources != 0);
+    detail::SetIrqLine(u.irq_, sources != 0);
   }
 
   // ---- Format and timing ----
@@ -335,9 +335,8 @@ struct Uart::Impl final : detail::Device {
     Settle();
   }
 
-  uint64_t NextEventNs() const override { return next_event_ns; }
-
   void Periodic(uint64_t now_ns) override {
+    FlushTx();
     AfterBackendCall();
     next_event_ns = 0;  // let Advance look at everything again
     Advance(now_ns);
@@ -362,8 +361,6 @@ struct Uart::Impl final : detail::Device {
     Settle();
   }
 
-  void EndWindow() override { FlushTx(); }
-
   void BeforeHandler() override {
     loads_before_handler = loads;
     ++in_handler;
@@ -375,6 +372,10 @@ struct Uart::Impl final : detail::Device {
     ComputeNext();
   }
   int Irq() const override { return u.irq_; }
+
+  // The registers off the handler's path (uart.h: In, Out).
+  [[gnu::noinline]] uint8_t ReadOther(uint16_t offset);
+  [[gnu::noinline]] void WriteOther(uint16_t offset, uint8_t value);
 };
 
 Uart::Uart(uint16_t base, int irq, std::unique_ptr<LineBackend> backend)
@@ -404,117 +405,135 @@ Uart::~Uart() {
   UnmapPorts(base_, 8);
 }
 
-// Reads change only what the IRQ line shows, except RBR: with data ready
-// cleared the receiver may load the next byte (in the handler, once it ends).
-// The registers a handler reads for every byte come first.
+// A driver's handler touches IIR, IER and RBR for every byte; those take
+// the short way, the other registers ReadOther and WriteOther.
 uint8_t Uart::In(uint16_t offset) {
   Impl& s = *impl_;
   if (offset == uart::kIir) {
     const uint8_t value = s.Iir();
-    if (value == 0x02) {
+    if (value == 0x02) {  // reading IIR that reports THRE clears it
       s.thre_int = false;
       s.UpdateIrq();
     }
     return value;
   }
-  const bool dlab = s.lcr & kLcrDlab;
-  if (offset == uart::kIer) return dlab ? static_cast<uint8_t>(s.divisor >> 8) : s.ier;
-  if (offset == uart::kRbrThr) {
-    if (dlab) return static_cast<uint8_t>(s.divisor);
-    s.lsr &= static_cast<uint8_t>(~kLsrDataReady);
-    s.rbr_offered = false;
-    s.UpdateIrq();
-    if (s.in_handler == 0) s.ComputeNext();
-    return s.rbr;
+  if (!(s.lcr & kLcrDlab)) {
+    if (offset == uart::kIer) return s.ier;
+    if (offset == uart::kRbrThr) {
+      // With data ready cleared the receiver may load the next byte (in the
+      // handler: once it has returned).
+      s.lsr &= static_cast<uint8_t>(~kLsrDataReady);
+      s.rbr_offered = false;
+      s.UpdateIrq();
+      if (s.in_handler == 0) s.ComputeNext();
+      return s.rbr;
+    }
   }
+  return s.ReadOther(offset);
+}
+
+void Uart::Out(uint16_t offset, uint8_t value) {
+  Impl& s = *impl_;
+  if (!(s.lcr & kLcrDlab)) {
+    if (offset == uart::kIer) {
+      const uint8_t old = s.ier;
+      s.ier = value & 0x0F;
+      if (!(old & 0x02) && (value & 0x02) && (s.lsr & kLsrThre)) s.thre_int = true;
+      s.UpdateIrq();
+      // Only the received-data enable moves the receiver's timing.
+      if ((old ^ s.ier) & 0x01) s.ComputeNext();
+      return;
+    }
+    if (offset == uart::kRbrThr) {
+      s.WriteThr(value, s.Ps(detail::DeviceNowNs()));
+      s.Settle();
+      return;
+    }
+  }
+  s.WriteOther(offset, value);
+}
+
+uint8_t Uart::Impl::ReadOther(uint16_t offset) {
+  const bool dlab = lcr & kLcrDlab;
   switch (offset) {
+    case uart::kRbrThr:
+      return dlab ? static_cast<uint8_t>(divisor) : rbr;
+    case uart::kIer:
+      return dlab ? static_cast<uint8_t>(divisor >> 8) : ier;
     case uart::kLcr:
-      return s.lcr;
+      return lcr;
     case uart::kMcr:
-      return s.mcr;
+      return mcr;
     case uart::kLsr: {
-      const uint8_t value = s.lsr;
+      const uint8_t value = lsr;
       if (value & kLsrErrors) {
-        s.lsr &= static_cast<uint8_t>(~kLsrErrors);
-        s.UpdateIrq();
+        lsr &= static_cast<uint8_t>(~kLsrErrors);
+        UpdateIrq();
       }
       return value;
     }
     case uart::kMsr: {
-      s.RefreshStatus();
-      const uint8_t value = s.msr;
-      s.msr &= 0xF0;
-      s.UpdateIrq();
+      RefreshStatus();
+      const uint8_t value = msr;
+      msr &= 0xF0;
+      UpdateIrq();
       return value;
     }
     case uart::kScratch:
-      return s.scr;
+      return scr;
     default:
       return 0xFF;
   }
 }
 
-void Uart::Out(uint16_t offset, uint8_t value) {
-  Impl& s = *impl_;
-  bool dlab = s.lcr & kLcrDlab;
-  if (offset == uart::kIer && !dlab) {
-    const uint8_t old = s.ier;
-    s.ier = value & 0x0F;
-    if (!(old & 0x02) && (value & 0x02) && (s.lsr & kLsrThre)) s.thre_int = true;
-    s.UpdateIrq();
-    // Only the received-data enable moves the receiver's timing.
-    if ((old ^ s.ier) & 0x01) s.ComputeNext();
-    return;
-  }
+void Uart::Impl::WriteOther(uint16_t offset, uint8_t value) {
   switch (offset) {
-    case uart::kRbrThr:
-      if (dlab) {
-        s.divisor = static_cast<uint16_t>((s.divisor & 0xFF00) | value);
-        s.TimingChanged();
-      } else {
-        s.WriteThr(value, s.Ps(detail::DeviceNowNs()));
-      }
+    case uart::kRbrThr:  // with DLAB set
+      divisor = static_cast<uint16_t>((divisor & 0xFF00) | value);
+      TimingChanged();
       break;
-    case uart::kIer:
-      s.divisor = static_cast<uint16_t>((s.divisor & 0x00FF) | (value << 8));
-      s.TimingChanged();
+    case uart::kIer:  // with DLAB set
+      divisor = static_cast<uint16_t>((divisor & 0x00FF) | (value << 8));
+      TimingChanged();
       break;
     case uart::kLcr: {
-      uint8_t old = s.lcr;
-      s.lcr = value;
+      const uint8_t old = lcr;
+      lcr = value;
       if ((old ^ value) & kLcrBreak) {
-        bool on = value & kLcrBreak;
-        if (!s.Loopback() && on != s.break_sent) {
-          s.break_sent = on;
-          s.be->SetBreak(on);
-          s.AfterBackendCall();
+        const bool on = value & kLcrBreak;
+        if (!Loopback() && on != break_sent) {
+          break_sent = on;
+          FlushTx();
+          be->SetBreak(on);
+          AfterBackendCall();
         }
       }
-      if ((old ^ value) & 0xBF) s.TimingChanged();
+      if ((old ^ value) & 0xBF) TimingChanged();
       break;
     }
     case uart::kMcr: {
-      uint8_t old = s.mcr;
-      s.mcr = value & 0x1F;
-      if ((old ^ s.mcr) & kMcrLoop) {
-        if (s.Loopback() && s.break_sent) {
-          s.break_sent = false;
-          s.be->SetBreak(false);
+      const uint8_t old = mcr;
+      mcr = value & 0x1F;
+      if ((old ^ mcr) & kMcrLoop) {
+        if (Loopback() && break_sent) {
+          break_sent = false;
+          FlushTx();
+          be->SetBreak(false);
         }
-        s.stage_count = 0;
-        s.rx_after_idle = true;
+        stage_count = 0;
+        rx_after_idle = true;
       }
-      s.SendControl();
-      s.RefreshStatus();
+      SendControl();
+      RefreshStatus();
       break;
     }
     case uart::kScratch:
-      s.scr = value;
+      scr = value;
       return;
     default:  // IIR (no FIFO on this chip), LSR and MSR are read-only
       return;
   }
-  s.Settle();
+  Settle();
 }
 
 void Uart::LendToChild(bool lent) {

@@ -6,11 +6,13 @@
 // With a sped-up line (line_speedup above 1) reading the counter costs more
 // than the rest of a window, so a countdown lets some windows pass with one
 // decrement: those in an interrupt handler, which takes no time on the
-// machine's clock, and, while the program makes windows densely, a few
-// after each reading, never so many that they would pass the next timed
-// event at the pace measured. Whatever sets a flag ends the countdown, so
-// the next window looks. At line_speedup 1 the countdown stays at 1 and
-// every window looks at the flags and reads the counter.
+// machine's clock, and, while the program makes windows densely (well under
+// 100 ns apart on average), all but one in 16, so timed work is seen at most
+// 15 such windows late, as if the program had made fewer windows. Whatever
+// sets a flag ends the countdown, so the next window looks; a window that a
+// flag sent to the slow path takes the time of the last reading. At
+// line_speedup 1 the countdown stays at 1 and every window looks at the
+// flags and reads the counter.
 #pragma once
 #include <atomic>
 #include <cstdint>
@@ -56,11 +58,10 @@ inline void CountDown(uint32_t windows) {
   g_gate.countdown.store(AnyFlag() ? 0 : windows, std::memory_order_relaxed);
 }
 
-// clock_read: the window read the counter and found timed work due (else a
-// flag sent it here).
-void SlowWindow(bool clock_read = true);
-// After a reading that found nothing due, with pace set: how many windows
-// may pass before the next reading.
+// clock_read: the window read the counter (ticks, or 0 for a wait) and
+// found timed work due; else a flag sent it here.
+void SlowWindow(bool clock_read = true, uint64_t ticks = 0);
+// After a reading, with pace set: how many windows pass before the next.
 void PaceWindows(uint64_t ticks);
 
 inline void Window() {
@@ -76,7 +77,7 @@ inline void Window() {
   }
   const uint64_t ticks = clock::Ticks();
   if (ticks >= g_gate.next_ticks) {
-    SlowWindow(true);
+    SlowWindow(true, ticks);
   } else if (g_gate.pace) {
     PaceWindows(ticks);
   }
@@ -98,6 +99,15 @@ void ScheduleAt(uint64_t ns);
 inline void IrqStateChanged() {
   g_gate.irq_ready = g_gate.if_flag && pic::control::AnyDeliverable(g_gate.running);
   if (g_gate.irq_ready) LookNow();
+}
+// pic::SetLine, inline for the devices of platform/.
+inline void SetIrqLine(int irq, bool level) {
+  const uint8_t bit = static_cast<uint8_t>(1u << (irq & 7));
+  pic::control::PicState& pic = pic::control::g_pic;
+  const uint8_t irr = level ? static_cast<uint8_t>(pic.irr | bit) : static_cast<uint8_t>(pic.irr & ~bit);
+  if (irr == pic.irr) return;
+  pic.irr = irr;
+  IrqStateChanged();
 }
 // Counts as a wake-up of the idle point (key, mouse event, interrupt).
 void NoteWake();
