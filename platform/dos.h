@@ -16,9 +16,10 @@
 //
 // Host names as DOS sees them: a name is shown upper case in full, also
 // when it is not a valid 8.3 name ("read me.markdown" is "READ ME.MARKDOWN");
-// characters with no code page 437 form and those DOS reserves in paths
-// ("\", ":", "*", "?", control codes) show as "_"; trailing dots and blanks
-// are dropped. A path component matches a host entry with exactly that name
+// characters with no code page 437 form, bytes that are not valid UTF-8
+// (platform/utf8.h) and those DOS reserves in paths ("\", "/", ":", "*",
+// "?", control codes) show as "_"; trailing dots and blanks are dropped, and
+// a name left empty, "." or ".." shows as "_". A path component matches a host entry with exactly that name
 // first, else the entry whose shown name is equal (the lowest host name when
 // several are), so every name FindFirst lists can be opened. Host entries
 // whose name starts with "." carry the hidden attribute.
