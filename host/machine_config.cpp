@@ -14,6 +14,7 @@
 #include <sstream>
 
 #include "platform/dos.h"
+#include "platform/utf8.h"
 
 namespace host {
 namespace fs = std::filesystem;
@@ -227,8 +228,10 @@ MachineFile ParseMachineConfig(const std::string& text, const fs::path& source,
   std::error_code ec;
   file.source = source.empty() ? fs::path() : fs::absolute(source, ec);
   Context context{file, file.source.empty() ? fs::current_path(ec) : file.source.parent_path()};
+  // A message quotes the file: its control characters must not reach the
+  // user's terminal as such.
   auto fail = [&](int line, const std::string& message) {
-    errors.push_back({source.string() + ":" + std::to_string(line) + ": " + message});
+    errors.push_back({pc::utf8::Printable(source.string() + ":" + std::to_string(line) + ": " + message)});
   };
   std::istringstream in(text);
   std::string raw;
@@ -284,9 +287,9 @@ MachineFile LoadMachineConfig(std::vector<ConfigError>& errors) {
     if (!folder) in.open(path, std::ios::binary);
     if (folder || !in) {
       const int err = errno;
-      errors.push_back({path.string() + ": cannot read the machine configuration" +
-                        (explicit_file ? " named by TOLVAN_MACHINE_CFG" : "") + ": " +
-                        (folder ? "it is a folder" : std::strerror(err))});
+      errors.push_back({pc::utf8::Printable(path.string() + ": cannot read the machine configuration" +
+                                            (explicit_file ? " named by TOLVAN_MACHINE_CFG" : "") + ": " +
+                                            (folder ? "it is a folder" : std::strerror(err)))});
       MachineFile defaults;
       defaults.com[0] = {"modem", ""};
       return defaults;

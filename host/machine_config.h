@@ -40,7 +40,9 @@ struct MachineFile {
 };
 
 struct ConfigError {
-  std::string message;  // "machine.cfg:3: unknown key 'coom1'"
+  // "machine.cfg:3: unknown key 'coom1'"; control characters quoted from
+  // the file show as "\xNN".
+  std::string message;
 };
 
 // Parses text as the file named source (for messages). Errors collect all

@@ -123,6 +123,10 @@ TEST_F(MachineConfigTest, BadLinesNameFileAndLine) {
       {"program.QS = /no/such/qs", ":1: program.qs: '/no/such/qs' is not an executable file"},
       {"program.QS = no-such-program-here", ":1: program.qs: no program 'no-such-program-here' in PATH"},
       {"program. = /bin/sh", ":1: program.: program. needs a DOS program name"},
+      // What the file says is quoted with its control characters made visible.
+      {"bogus\x1b[2J\x1b[1;1HFAKE PROMPT\x1b]0;PWNED\x07",
+       ":1: missing '=' in 'bogus\\x1b[2J\\x1b[1;1HFAKE PROMPT\\x1b]0;PWNED\\x07'"},
+      {"com1 = fax\x9b" "2J\xC2\x9b" "2J", ":1: com1: bad line 'fax\\x9b2J\\x9b2J'"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);
