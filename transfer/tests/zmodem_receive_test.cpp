@@ -55,6 +55,10 @@ TEST(ZmodemLocalNames, SenderNamesBecomeSafeLocalOnes) {
       {"..", ""},
       {"up/..", ""},
       {"...", ""},
+      {"   ", ""},
+      {". .", ""},
+      {"name. ", "NAME"},
+      {" lead.txt", " LEAD.TXT"},
       {"", ""},
   };
   for (const Case& c : cases) EXPECT_EQ(LocalFileName(c.sent), c.local) << c.sent;
@@ -125,6 +129,17 @@ TEST_F(ReceiverTest, HostileNamesStayInTheDownloadDirectory) {
   EXPECT_TRUE(Receive(script + kEnd, "C:\\DL"));
   EXPECT_EQ(Files(), (std::vector<std::string>{"DL/AUTOEXEC.BAT", "DL/ESCAPE.TXT", "DL/_NUL"}));
   EXPECT_EQ(Read(dir_ / "DL" / "ESCAPE.TXT"), data);
+}
+
+TEST_F(ReceiverTest, NameWithNothingUsableIsSkippedAndTheBatchGoesOn) {
+  for (const std::string blank : {"   ", "..", "", " . "}) {
+    Fresh();
+    fs::remove(dir_ / "NEXT.TXT");
+    const std::string script = FileHeader(blank, 4) + FileHeader("next.txt", 4) + FileData("next") + kEnd;
+    EXPECT_TRUE(Receive(script)) << "'" << blank << "'";
+    EXPECT_EQ(Read(dir_ / "NEXT.TXT"), "next") << "'" << blank << "'";
+    EXPECT_EQ(z_->link.Sent().find(std::string(8, '\x18')), std::string::npos) << "'" << blank << "'";
+  }
 }
 
 TEST_F(ReceiverTest, ExistingFilesAreResumedOnlyWhenAskedAndShorter) {
