@@ -218,6 +218,20 @@ TEST_F(ReceiverTest, FullDiskKeepsWhatWasWritten) {
   EXPECT_NE(z_->link.Sent().find(std::string(8, '\x18')), std::string::npos);
 }
 
+TEST_F(ReceiverTest, TraceStopsAtItsLimitAndTheFileArrivesWhole) {
+  const std::string data(400 * 1024, 't');  // three trace bytes each: past the limit
+  ZTrace trace;
+  trace.Create();
+  z_->s.trace = &trace;
+  EXPECT_TRUE(Receive(FileHeader("big.bin", data.size()) + FileData(data) + kEnd));
+  trace.Close();
+  EXPECT_EQ(Read(dir_ / "BIG.BIN"), data);
+  const std::string text = Read(dir_ / kTraceFileName);
+  EXPECT_LE(text.size(), ZTrace::kLimitBytes);
+  EXPECT_GT(text.size(), ZTrace::kLimitBytes - 6);
+  EXPECT_EQ(text.substr(text.size() - 2), "\r\n") << "whole lines only";
+}
+
 TEST_F(ReceiverTest, CommandIsAnsweredButNeverRun) {
   const std::string command = "touch ran";
   const bool ok = Receive(Bin(ZCOMMAND, {}) + Sub(command + '\0', ZCRCW) + kEnd);
