@@ -266,10 +266,13 @@ MachineFile ParseMachineConfig(const std::string& text, const fs::path& source,
   return file;
 }
 
-MachineFile LoadMachineConfig(std::vector<ConfigError>& errors) {
+namespace {
+
+// Where machine.cfg is looked for, in order.
+std::vector<fs::path> MachineConfigCandidates(bool& explicit_file) {
   std::vector<fs::path> candidates;
   const char* named = std::getenv("TOLVAN_MACHINE_CFG");
-  const bool explicit_file = named != nullptr && *named != '\0';
+  explicit_file = named != nullptr && *named != '\0';
   if (explicit_file) {
     candidates.emplace_back(named);
   } else {
@@ -278,6 +281,14 @@ MachineFile LoadMachineConfig(std::vector<ConfigError>& errors) {
     const fs::path config_home = xdg != nullptr && *xdg == '/' ? fs::path(xdg) : HomeDir() / ".config";
     candidates.push_back(config_home / "tolvan" / "machine.cfg");
   }
+  return candidates;
+}
+
+}  // namespace
+
+MachineFile LoadMachineConfig(std::vector<ConfigError>& errors) {
+  bool explicit_file = false;
+  const std::vector<fs::path> candidates = MachineConfigCandidates(explicit_file);
   for (const auto& path : candidates) {
     struct stat st;
     const bool present = stat(path.c_str(), &st) == 0;
@@ -314,16 +325,46 @@ fs::path HomeDir() {
   return "/";
 }
 
+std::vector<fs::path> OwnHostFiles(const MachineFile& file, const fs::path& program_dir) {
+  std::vector<fs::path> own;
+  std::error_code ec;
+  bool explicit_file = false;
+  // Every place machine.cfg is looked for: a new file in one of them would
+  // be read at the next start.
+  for (const fs::path& p : MachineConfigCandidates(explicit_file)) own.push_back(fs::absolute(p, ec));
+  if (!file.source.empty()) own.push_back(file.source);
+  if (!file.phonebook.empty()) own.push_back(fs::absolute(file.phonebook, ec));
+  for (const auto& entry : fs::directory_iterator(program_dir, ec)) {
+    if (entry.is_regular_file(ec)) own.push_back(entry.path());
+  }
+  for (const auto& [name, exe] : pc::dos::DefaultPrograms(program_dir)) own.push_back(exe);
+  return own;
+}
+
+fs::path DefaultDriveC() {
+  const char* xdg = std::getenv("XDG_DATA_HOME");
+  const fs::path data_home = xdg != nullptr && *xdg == '/' ? fs::path(xdg) : HomeDir() / ".local" / "share";
+  return data_home / "tolvan" / "c";
+}
+
 pc::MachineConfig MachineFromFile(const MachineFile& file, const fs::path& program_dir) {
   pc::MachineConfig config;
   config.line_speedup = file.line_speedup;
   config.program_dir = program_dir;
   config.drives[0] = program_dir;
-  config.drives[2] = HomeDir();
+  config.drives[2] = DefaultDriveC();
+  config.drives['H' - 'A'] = HomeDir();
+  std::error_code ec;
+  if (!file.drives[2] && !fs::exists(config.drives[2], ec)) {
+    // A new default drive C: with the folder the setup's defaults name
+    // (C:\TOLVAN for downloads, uploads and pictures).
+    fs::create_directories(config.drives[2] / "TOLVAN", ec);
+  }
   for (int d = 0; d < 26; ++d) {
     if (file.drives[d]) config.drives[d] = *file.drives[d];
   }
   for (int n = 0; n < 3; ++n) config.lpt[n] = file.lpt[n];
+  config.own_files = OwnHostFiles(file, program_dir);
   config.programs = pc::dos::DefaultPrograms(program_dir);
   for (const auto& [name, exe] : file.programs) {
     bool replaced = false;

@@ -4,7 +4,8 @@
 //   com1..com4     modem | serial:/dev/ttyS0 | tcp:HOST:PORT | telnet:HOST:PORT
 //                  | exec:COMMAND | none          (default com1 = modem)
 //   line_speedup   whole number 1..1000000        (default 1)
-//   drive_a..drive_z  host folder, or none        (default C: = home, A: = program folder)
+//   drive_a..drive_z  host folder, or none        (default A: = program folder, C: = DefaultDriveC(),
+//                                                 H: = home)
 //   lpt1..lpt3     file:PATH | pipe:COMMAND | none   (default none)
 //   phonebook      file of "number = host[:port] [telnet|raw]" lines for the modem
 //   program.NAME   host executable for a DOS program name (program.QSCROLL.EXE = /usr/bin/less);
@@ -56,12 +57,24 @@ MachineFile LoadMachineConfig(std::vector<ConfigError>& errors);
 std::filesystem::path ProgramDir();
 // The user's home folder ($HOME, else the password database).
 std::filesystem::path HomeDir();
+// Drive C:'s folder unless machine.cfg names one: a folder of its own,
+// $XDG_DATA_HOME/tolvan/c (~/.local/share/tolvan/c), so that the setup's
+// C:\TOLVAN, where downloads land, is never the folder TOLVAN is started in
+// and holding its own files. MachineFromFile makes it, with its TOLVAN
+// folder, when it does not exist yet.
+std::filesystem::path DefaultDriveC();
+
+// The host files no download may touch (MachineConfig::own_files): every
+// place machine.cfg is looked for and the one read, the phone book, and the
+// files in the programs' folder (the programs and what they ship).
+std::vector<std::filesystem::path> OwnHostFiles(const MachineFile& file, const std::filesystem::path& program_dir);
 
 // The machine a parsed file describes, without its line backends (which
-// BootProgram builds): drives with the defaults C: = home folder and A: =
-// program_dir unless the file sets them, printers, line_speedup, and the
-// table of known programs (pc::dos::DefaultPrograms with the file's
-// program.NAME entries taking precedence).
+// BootProgram builds): drives with the defaults A: = program_dir, C: =
+// DefaultDriveC() and H: = home folder unless the file sets them, printers,
+// line_speedup, the own
+// files, and the table of known programs (pc::dos::DefaultPrograms with the
+// file's program.NAME entries taking precedence).
 pc::MachineConfig MachineFromFile(const MachineFile& file, const std::filesystem::path& program_dir);
 
 }  // namespace host

@@ -159,6 +159,18 @@ std::string DosPathOf(const std::filesystem::path& host);
 // program, so that a folder of one's own needs no copies of them.
 std::string ShippedFile(std::string_view name);
 
+// ---- The package's own files ----
+// Whatever a remote names, a received file must never replace, extend or
+// resume a file the package itself reads or writes. The set holds the host
+// files of MachineConfig::own_files and the DOS paths the programs add
+// (their record files, help files, scroll-back, trace, capture and log
+// files); a relative path is taken from the current directory when added.
+// IsOwnFile is the one test every receiver makes: true when path names one
+// of them as the resolver would open it (case-insensitively, also through a
+// symbolic or hard link, and whether or not it exists yet).
+void AddOwnFile(std::string_view path);
+bool IsOwnFile(std::string_view path);
+
 // ---- Date and time (2Ah, 2Ch) ----
 void GetDate(uint16_t& year, uint8_t& month, uint8_t& day, uint8_t& weekday);
 void GetTime(uint8_t& hour, uint8_t& minute, uint8_t& second, uint8_t& hundredths);

@@ -30,6 +30,10 @@ struct MachineConfig {
   std::vector<std::pair<std::string, std::filesystem::path>> programs;
   // Folder holding the running program (for drive A: and child programs).
   std::filesystem::path program_dir;
+  // Host files the package reads or writes (machine.cfg, the phone book,
+  // the programs and their shipped files): no received file may be one of
+  // them (pc::dos::IsOwnFile).
+  std::vector<std::filesystem::path> own_files;
 };
 
 // Builds the PC: memory, BIOS data area, vectors and default handlers, PIC,

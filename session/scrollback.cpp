@@ -15,8 +15,6 @@
 namespace tolvan {
 namespace {
 
-constexpr const char* kFileName = "scrbuff.scr";
-
 struct ScrollBack {
   pc::rt::TextFile file;
   bool on = false;
@@ -28,7 +26,7 @@ ScrollBack g_scroll;
 
 void OpenScrollBack() {
   if (Settings().main.ScrollBackBuffer.get() <= 0) return;
-  g_scroll.file.Assign(kFileName);
+  g_scroll.file.Assign(kScrollBackFileName);
   pc::rt::Check(g_scroll.file.Rewrite());
   g_scroll.file.SetBuffer(2);
   g_scroll.on = true;
@@ -75,7 +73,7 @@ void ShowScrollBack() {
 void CloseScrollBack() {
   if (!g_scroll.on) return;
   pc::rt::Check(g_scroll.file.Close());
-  pc::rt::Check(pc::rt::Erase(kFileName));
+  pc::rt::Check(pc::rt::Erase(kScrollBackFileName));
   g_scroll.on = false;
 }
 

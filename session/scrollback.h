@@ -6,6 +6,8 @@
 
 namespace tolvan {
 
+inline constexpr const char* kScrollBackFileName = "scrbuff.scr";
+
 void OpenScrollBack();             // when ScrollBackBuffer > 0
 bool ScrollBackOn();
 void RecordReceived(uint8_t b);    // after the emulation has drawn b

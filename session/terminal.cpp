@@ -13,6 +13,7 @@
 #include "session/commands.h"
 #include "session/first_run.h"
 #include "session/modem_control.h"
+#include "session/own_files.h"
 #include "session/remote_start.h"
 #include "session/scrollback.h"
 #include "session/terminal_state.h"
@@ -158,6 +159,7 @@ void RunTerminal() {
   LoadSetup();
   ui::MouseShow();
   if (!StartTerminal()) return;
+  ProtectOwnFiles();
   TerminalLoop();
   CloseScrollBack();
   ShutdownPort();

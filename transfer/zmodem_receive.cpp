@@ -4,7 +4,8 @@
 // EndOfSession answers the sender's ZFIN.
 //
 // An existing file is never overwritten: it is resumed when the sender
-// asks for crash recovery and the file is shorter, otherwise skipped. The
+// asks for crash recovery and the file is shorter, otherwise skipped. A
+// file of the package's own (pc::dos::IsOwnFile) is always skipped. The
 // sender's name is reduced to a safe local one (zmodem_file_info.h); a
 // name with nothing usable left is skipped. ZCOMMAND is acknowledged but
 // never carried out. A ZFIN that comes in place of the first file is
@@ -282,6 +283,11 @@ class Receiver {
       return ZSKIP;
     }
     const std::string path = dir_ + name;
+    if (pc::dos::IsOwnFile(path)) {  // never replaced, extended or resumed from outside
+      ZShowName(s_, name);
+      ZShowStatus(s_, "Skipped, one of TOLVAN's own files");
+      return ZSKIP;
+    }
     uint8_t attr = 0;
     if (pc::dos::GetAttributes(path, attr) == 0) {
       if (!(attr & pc::dos::kAttrDirectory) && conversion_ == ZCRESUM && incoming_.size > ExistingSize(path)) {
