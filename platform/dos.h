@@ -238,6 +238,13 @@ uint16_t Exec(std::string_view program, std::string_view arguments);
 uint16_t RunShell(std::string_view banner = {});
 int ExitCode();  // 4Dh: the last child's exit code
 
+// Procedures run just before every child program starts (RunCommand, Exec,
+// RunShell), in the order they were added: the place to write out a file a
+// child may read. Adding one twice adds it once; StartDos clears them.
+using ChildStartProc = void (*)();
+void AddChildStartProc(ChildStartProc proc);
+void RemoveChildStartProc(ChildStartProc proc);
+
 // The default table of known programs for a program folder: QS, QS.EXE and
 // QSCROLL.EXE run qs, TOLVAN and TOLVAN.EXE run tolvan, INSTALL and
 // INSTALL.EXE run tolvan-install, all from program_dir.

@@ -46,6 +46,7 @@ struct State {
   std::vector<std::pair<std::string, std::filesystem::path>> programs;
   std::filesystem::path program_dir;
   std::vector<OwnFile> own_files;
+  std::vector<ChildStartProc> child_start;
   int exit_code = 0;
   bool suspended = false;  // a child program has the terminal
 };
