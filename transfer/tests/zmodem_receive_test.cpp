@@ -249,6 +249,37 @@ TEST_F(ReceiverTest, FinInsteadOfAFileIsAnswered) {
   EXPECT_EQ(fins, 1);
 }
 
+TEST_F(ReceiverTest, OnlyAHeaderFromTheSenderGetsAnotherZfin) {
+  // What comes after our answer to the sender's ZFIN, and how many ZFINs we send.
+  const std::string fin = Hex(ZFIN);
+  struct Case {
+    const char* what;
+    std::vector<std::string> after_each_fin;
+    int fins;
+  } cases[] = {
+      {"the tail of the sender's header, late, then OO", {"\r\x8a\x11OO"}, 1},
+      {"a shell's prompt: the sender has gone, its OO lost", {"\r\ntn$ "}, 1},
+      {"silence", {}, 1},
+      {"the sender's ZFIN again", {fin, "OO"}, 2},
+  };
+  for (const Case& c : cases) {
+    Fresh();
+    fs::remove(dir_ / "F.TXT");
+    size_t answered = 0;
+    script::Decoder d;
+    int fins = 0;
+    z_->link.SetPeer([&](MemoryLink& link) {
+      for (const auto& f : d.Take(link.Sent())) fins += f.type == ZFIN;
+      while (answered < static_cast<size_t>(fins) && answered < c.after_each_fin.size())
+        link.Feed(c.after_each_fin[answered++]);
+    });
+    // The sender's ZFIN comes without its CR and LF: they are late.
+    EXPECT_TRUE(Receive(FileHeader("f.txt", 4) + FileData("data") + fin.substr(0, fin.size() - 2))) << c.what;
+    EXPECT_EQ(fins, c.fins) << c.what;
+    EXPECT_EQ(Read(dir_ / "F.TXT"), "data") << c.what;
+  }
+}
+
 TEST_F(ReceiverTest, EscapeWhileWritingCancelsAndKeepsThePart) {
   const std::string data(5000, 'p');
   const std::string head = FileHeader("p.bin", data.size()) + Bin(ZDATA, Pos(0)) + Sub(data.substr(0, 1024), ZCRCG);
