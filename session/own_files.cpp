@@ -7,6 +7,7 @@
 #include "platform/dos.h"
 #include "session/scrollback.h"
 #include "transfer/ext_protocols.h"
+#include "transfer/protocol_menu.h"
 #include "transfer/zmodem_trace.h"
 
 namespace tolvan {
@@ -26,6 +27,14 @@ void ProtectOwnFiles() {
   const SetupRecord& s = Settings().main;
   pc::dos::AddOwnFile(s.CaptureFile.str());
   pc::dos::AddOwnFile(s.UsageLogFile.str());
+  // The external protocols' batches the program runs from the current
+  // directory, there or not yet.
+  ExtProtocolTable table;
+  if (TryReadExtProtocols(table)) {
+    for (int k = 0; k < kExtProtocolCount; ++k)
+      for (const auto* batch : {&table.DownloadBatch[k], &table.UploadBatch[k]})
+        for (const std::string& name : BatchFileNames(batch->str())) pc::dos::AddOwnFile(name);
+  }
 }
 
 }  // namespace tolvan

@@ -6,8 +6,9 @@
 namespace tolvan {
 
 // Adds them to the machine's set: the record files, the modem database, the
-// help files and manual, the scroll-back file, the receive trace, and the
-// capture and usage-log files the setup record names. Run once the setup is
+// help files and manual, the scroll-back file, the receive trace, the
+// capture and usage-log files the setup record names, and the external
+// protocols' batches in the current directory. Run once the setup is
 // read and again after every setup dialog (those names may change). A new
 // file of the program's own belongs in this list.
 void ProtectOwnFiles();

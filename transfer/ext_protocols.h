@@ -35,6 +35,9 @@ static_assert(offsetof(ExtProtocolTable, UploadNames) == 336);
 // shorter than a record, ends the program with the runtime's I/O error
 // report.
 ExtProtocolTable ReadExtProtocols();
+// The same without ending the program: false (and an empty table) when the
+// file is missing or short.
+bool TryReadExtProtocols(ExtProtocolTable& table);
 
 // The " External Protocols " form: reads "extprots.sls" (creating it empty
 // when missing), and writes the record back on OK.

@@ -31,12 +31,7 @@ bool HasProgramExtension(const std::string& name) {
 
 // The DOS path of the batch in the current folder, or "".
 std::string InCurrentFolder(const std::string& batch) {
-  if (batch.find_first_of("\\/:") != std::string::npos) return "";
-  std::vector<std::string> candidates = {batch};
-  if (batch.find('.') == std::string::npos) {
-    for (const char* ext : {".BAT", ".COM", ".EXE"}) candidates.push_back(batch + ext);
-  }
-  for (const std::string& c : candidates) {
+  for (const std::string& c : BatchFileNames(batch)) {
     std::string full;
     if (pc::rt::FileExists(c) && pc::dos::FullPath(c, full) == 0) return full;
   }
@@ -70,6 +65,16 @@ std::string OnPath(const std::string& batch) {
 }
 
 }  // namespace
+
+std::vector<std::string> BatchFileNames(std::string_view batch_name) {
+  const std::string batch(batch_name.substr(0, batch_name.find_last_not_of(' ') + 1));
+  if (batch.empty() || batch.find_first_of("\\/:") != std::string::npos) return {};
+  std::vector<std::string> names = {batch};
+  if (batch.find('.') == std::string::npos) {
+    for (const char* ext : {".BAT", ".COM", ".EXE"}) names.push_back(batch + ext);
+  }
+  return names;
+}
 
 uint16_t RunExternalProtocol(std::string_view batch_name, const std::vector<std::string>& files, int port,
                              std::string_view folder) {

@@ -52,5 +52,8 @@ int HotKeyCode(std::string_view hot);
 // was. Returns the DOS error code; an empty batch name runs nothing (error 2).
 uint16_t RunExternalProtocol(std::string_view batch, const std::vector<std::string>& files, int port,
                              std::string_view folder = {});
+// The names under which a batch is looked for in the current folder (none
+// for a name with a drive or folder part).
+std::vector<std::string> BatchFileNames(std::string_view batch);
 
 }  // namespace tolvan

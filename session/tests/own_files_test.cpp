@@ -1,6 +1,7 @@
 // A remote that names TOLVAN's own files: a scripted sender asks to resume
 // each of them with a longer version (the rest a line that a start would
-// act on). Every one is skipped and stays as it was; the batch goes on.
+// act on), or to make one that is not there yet. Every one is skipped and
+// stays as it was; the batch goes on.
 #include "session/own_files.h"
 
 #include <gtest/gtest.h>
@@ -17,6 +18,7 @@
 #include "platform/codepage.h"
 #include "platform/machine.h"
 #include "transfer/tests/zmodem_script.h"
+#include "transfer/ext_protocols.h"
 #include "transfer/zmodem_receive.h"
 #include "ui/toolkit.h"
 
@@ -77,11 +79,18 @@ class OwnFilesAttack : public ::testing::Test {
     prog_ = root_ / "prog";
     setenv("XDG_CONFIG_HOME", (root_ / "xdg").c_str(), 1);
     setenv("XDG_DATA_HOME", (root_ / "data").c_str(), 1);
-    for (const char* name : {"machine.cfg", "setup.sls", "saledial.dbf", "extprots.sls", "modems.scm", "mainmenu.hlp",
-                             "total.hlp", "ADDENTRY.HLP", "DIALER.HLP", "Tolvanix.doc", "scrbuff.scr", "text.txt",
-                             "phonebook.txt", "TOLVAN.CAP", "TOLVAN.USE"}) {
+    for (const char* name : {"machine.cfg", "setup.sls", "saledial.dbf", "modems.scm", "mainmenu.hlp", "total.hlp",
+                             "ADDENTRY.HLP", "DIALER.HLP", "Tolvanix.doc", "scrbuff.scr", "text.txt", "phonebook.txt",
+                             "TOLVAN.CAP", "TOLVAN.USE", "rz.bat"}) {
       WriteFile(home_ / name, "com1 = modem\n");
     }
+    // An external protocol whose download batch is here and whose upload
+    // batch would be found here first.
+    ExtProtocolTable table{};
+    table.Names[0].set("lrzsz");
+    table.DownloadBatch[0].set("RZ.BAT");
+    table.UploadBatch[0].set("SZ");
+    WriteFile(home_ / "extprots.sls", std::string(reinterpret_cast<const char*>(&table), sizeof table));
     for (const char* name : {"tolvan", "qs", "tolvan-install", "mainmenu.hlp", "modems.scm"}) {
       WriteFile(prog_ / name, "#!/bin/sh\n");
     }
@@ -133,7 +142,7 @@ TEST_F(OwnFilesAttack, EveryOwnFileIsSkippedUnchangedAndTheBatchGoesOn) {
       {"C:\\TOLVAN", home_,
        {"machine.cfg", "setup.sls", "saledial.dbf", "extprots.sls", "modems.scm", "mainmenu.hlp", "total.hlp",
         "ADDENTRY.HLP", "DIALER.HLP", "Tolvanix.doc", "scrbuff.scr", "text.txt", "phonebook.txt", "TOLVAN.CAP",
-        "TOLVAN.USE"}},
+        "TOLVAN.USE", "rz.bat", "SZ.BAT", "SZ"}},
       {"A:\\", prog_, {"tolvan", "qs", "tolvan-install", "mainmenu.hlp", "modems.scm"}},
       {"C:\\XDG\\TOLVAN", root_ / "xdg" / "tolvan", {"machine.cfg"}},
   };
