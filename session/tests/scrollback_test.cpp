@@ -4,7 +4,6 @@
 #include "session/scrollback.h"
 
 #include <signal.h>
-#include <sys/resource.h>
 
 #include <fstream>
 #include <sstream>
@@ -12,6 +11,7 @@
 #include "emulation/emulation.h"
 #include "emulation/video_primitives.h"
 #include "platform/dos.h"
+#include "platform/tests/file_size_limit.h"
 #include "session/tests/terminal_fixture.h"
 
 namespace tolvan {
@@ -97,30 +97,26 @@ TEST_F(ScrollBackTest, WrittenInBlocksAndOutBeforeAChildRuns) {
 }
 
 TEST_F(ScrollBackTest, FullDiskStopsTheRecordingWithAMessageAndTheSessionGoesOn) {
-  struct rlimit old {};
-  getrlimit(RLIMIT_FSIZE, &old);
-  auto old_handler = signal(SIGXFSZ, SIG_IGN);
-  struct rlimit small = old;
-  small.rlim_cur = 6000;
-  setrlimit(RLIMIT_FSIZE, &small);
-  OpenScrollBack();
+  constexpr size_t kDiskTakes = 6000;
   bool shown = false;
-  screen_.Then([&] {
-    shown = screen_.Contains("SCRBUFF.SCR could not be written");
-    screen_.Enter();
-  });
-  std::string text;
-  for (int i = 0; i < 1000; ++i) text += "line " + std::to_string(i) + "\r\n";
-  Receive(text);
-  RecordTyped('x');
-  FlushScrollBack();
-  setrlimit(RLIMIT_FSIZE, &old);
-  signal(SIGXFSZ, old_handler);
+  {
+    testsupport::FileSizeLimit full(kDiskTakes);
+    OpenScrollBack();
+    screen_.Then([&] {
+      shown = screen_.Contains("SCRBUFF.SCR could not be written");
+      screen_.Enter();
+    });
+    std::string text;
+    for (int i = 0; i < 1000; ++i) text += "line " + std::to_string(i) + "\r\n";
+    Receive(text);
+    RecordTyped('x');
+    FlushScrollBack();
+  }
   EXPECT_TRUE(shown) << screen_.Dump();
   EXPECT_TRUE(screen_.ScriptDone()) << "the message came once";
   EXPECT_FALSE(ScrollBackRecording());
   EXPECT_TRUE(ScrollBackOn()) << "what was recorded stays for Alt-B";
-  EXPECT_EQ(OnDisk().size(), small.rlim_cur) << "what the disk took";
+  EXPECT_EQ(OnDisk().size(), kDiskTakes) << "what the disk took";
   CloseScrollBack();
   EXPECT_FALSE(std::filesystem::exists(dir_ / "scrbuff.scr"));
 }

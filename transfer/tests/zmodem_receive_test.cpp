@@ -2,9 +2,8 @@
 // go and what is never overwritten, error allowances, a full disk, the
 // refused command, the silent mode and the status window.
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/resource.h>
 
+#include "platform/tests/file_size_limit.h"
 #include "transfer/tests/zmodem_machine_fixture.h"
 #include "transfer/zmodem_file_info.h"
 #include "transfer/zmodem_receive.h"
@@ -197,21 +196,17 @@ TEST_F(ReceiverTest, TenBadSubpacketsInARowAreToleratedNotEleven) {
 
 TEST_F(ReceiverTest, FullDiskKeepsWhatWasWritten) {
   const std::string data(10 * 1024, 'w');
-  struct rlimit old {};
-  getrlimit(RLIMIT_FSIZE, &old);
-  auto old_handler = signal(SIGXFSZ, SIG_IGN);
-  struct rlimit small = old;
-  small.rlim_cur = 4096;
-  setrlimit(RLIMIT_FSIZE, &small);
-  z_->s.display = true;
-  ZDrawWindow(z_->s);
-  ZTrace trace;
-  trace.Create();
-  z_->s.trace = &trace;
-  const bool ok = Receive(FileHeader("big.bin", data.size()) + FileData(data) + kEnd);
-  trace.Close();
-  setrlimit(RLIMIT_FSIZE, &old);
-  signal(SIGXFSZ, old_handler);
+  bool ok = false;
+  {
+    testsupport::FileSizeLimit full(4096);
+    z_->s.display = true;
+    ZDrawWindow(z_->s);
+    ZTrace trace;
+    trace.Create();
+    z_->s.trace = &trace;
+    ok = Receive(FileHeader("big.bin", data.size()) + FileData(data) + kEnd);
+    trace.Close();
+  }
   EXPECT_FALSE(ok);
   EXPECT_EQ(Read(dir_ / "BIG.BIN"), data.substr(0, 4096));
   EXPECT_EQ(fs::file_size(dir_ / kTraceFileName), 4096u) << "the trace stops where the disk is full";

@@ -4,55 +4,29 @@
 // finished reaches it as a command.
 #include <gtest/gtest.h>
 
-#include "host/line_backends.h"
 #include "platform/cpu.h"
-#include "platform/machine.h"
 #include "serial/com_driver.h"
 #include "transfer/tests/telnet_shell.h"
 #include "transfer/tests/zmodem_line_fixture.h"
 #include "transfer/zmodem.h"
-#include "ui/toolkit.h"
 
 namespace tolvan::ztest {
 namespace {
 
-class ZmodemOverTelnet : public ::testing::Test {
+class ZmodemOverTelnet : public ZmodemLineTest {
  protected:
   void SetUp() override {
-    if (!HaveLrzsz()) GTEST_SKIP() << "lrzsz (sz, rz) is not installed";
+    ZmodemLineTest::SetUp();
+    if (IsSkipped()) return;
     if (const std::string why = TelnetShell::Missing(); !why.empty()) GTEST_SKIP() << why;
-    char pattern[] = "/tmp/tolvan-ztelnet-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    root_ = pattern;
-    local_ = root_ / "local";
-    remote_ = root_ / "remote";
-    fs::create_directories(local_);
-    fs::create_directories(remote_);
-    old_cwd_ = fs::current_path();
-    fs::current_path(local_);
     shell_ = std::make_unique<TelnetShell>(root_, remote_);
     ASSERT_TRUE(shell_->Listening()) << ReadFile(root_ / "inetd.log");
-
-    pc::MachineConfig config;
-    std::string error;
-    config.com[0] = host::MakeLineBackend({"telnet", shell_->Address()}, {}, error);
-    ASSERT_TRUE(config.com[0]) << error;
-    config.line_speedup = 10;
-    config.drives[2] = local_;
-    pc::ResetMachine(std::move(config));
-    serial::ComResetForTests();
-    ui::ToolkitStartup();
-    serial::ComInit(1024, 1024, 0, 0, 0);
-    ASSERT_TRUE(serial::ComOpen(1, 115000, 'N', 8, 1));
+    ConnectLine({"telnet", shell_->Address()}, 10);
     ASSERT_TRUE(ReadUntil(TelnetShell::kPrompt)) << "no prompt: " << seen_;
   }
   void TearDown() override {
-    if (root_.empty()) return;
-    serial::ComClose();
-    pc::ResetMachine();
+    ZmodemLineTest::TearDown();
     shell_.reset();
-    fs::current_path(old_cwd_);
-    fs::remove_all(root_);
   }
 
   // Reads the line until text has come (at most 20 s); seen_ keeps it all.
@@ -77,7 +51,6 @@ class ZmodemOverTelnet : public ::testing::Test {
     EXPECT_EQ(seen_.find("not found"), std::string::npos) << seen_;
   }
 
-  fs::path root_, local_, remote_, old_cwd_;
   std::unique_ptr<TelnetShell> shell_;
   std::string seen_;
 };
