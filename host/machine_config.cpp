@@ -13,6 +13,8 @@
 #include <functional>
 #include <sstream>
 
+#include "host/package_info.h"
+#include "host/shipped_folders.h"
 #include "platform/dos.h"
 #include "platform/utf8.h"
 
@@ -325,7 +327,8 @@ fs::path HomeDir() {
   return "/";
 }
 
-std::vector<fs::path> OwnHostFiles(const MachineFile& file, const fs::path& program_dir) {
+std::vector<fs::path> OwnHostFiles(const MachineFile& file, const fs::path& program_dir,
+                                   const std::vector<fs::path>& shipped_dirs) {
   std::vector<fs::path> own;
   std::error_code ec;
   bool explicit_file = false;
@@ -334,10 +337,11 @@ std::vector<fs::path> OwnHostFiles(const MachineFile& file, const fs::path& prog
   for (const fs::path& p : MachineConfigCandidates(explicit_file)) own.push_back(fs::absolute(p, ec));
   if (!file.source.empty()) own.push_back(file.source);
   if (!file.phonebook.empty()) own.push_back(fs::absolute(file.phonebook, ec));
-  for (const auto& entry : fs::directory_iterator(program_dir, ec)) {
-    if (entry.is_regular_file(ec)) own.push_back(entry.path());
-  }
   for (const auto& [name, exe] : pc::dos::DefaultPrograms(program_dir)) own.push_back(exe);
+  std::vector<fs::path> folders = shipped_dirs;
+  folders.push_back(program_dir);
+  for (const fs::path& folder : folders)
+    for (const char* name : package::kShippedFiles) own.push_back(folder / name);
   return own;
 }
 
@@ -347,11 +351,13 @@ fs::path DefaultDriveC() {
   return data_home / "tolvan" / "c";
 }
 
-pc::MachineConfig MachineFromFile(const MachineFile& file, const fs::path& program_dir) {
+pc::MachineConfig MachineFromFile(const MachineFile& file, const fs::path& program_dir,
+                                  const std::vector<fs::path>& shipped_dirs) {
   pc::MachineConfig config;
   config.line_speedup = file.line_speedup;
   config.program_dir = program_dir;
-  config.drives[0] = program_dir;
+  config.shipped_dirs = shipped_dirs;
+  config.drives[0] = ShippedFilesFolder(shipped_dirs, program_dir);
   config.drives[2] = DefaultDriveC();
   config.drives['H' - 'A'] = HomeDir();
   std::error_code ec;
@@ -364,7 +370,7 @@ pc::MachineConfig MachineFromFile(const MachineFile& file, const fs::path& progr
     if (file.drives[d]) config.drives[d] = *file.drives[d];
   }
   for (int n = 0; n < 3; ++n) config.lpt[n] = file.lpt[n];
-  config.own_files = OwnHostFiles(file, program_dir);
+  config.own_files = OwnHostFiles(file, program_dir, shipped_dirs);
   config.programs = pc::dos::DefaultPrograms(program_dir);
   for (const auto& [name, exe] : file.programs) {
     bool replaced = false;

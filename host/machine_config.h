@@ -4,8 +4,8 @@
 //   com1..com4     modem | serial:/dev/ttyS0 | tcp:HOST:PORT | telnet:HOST:PORT
 //                  | exec:COMMAND | none          (default com1 = modem)
 //   line_speedup   whole number 1..1000000        (default 1)
-//   drive_a..drive_z  host folder, or none        (default A: = program folder, C: = DefaultDriveC(),
-//                                                 H: = home)
+//   drive_a..drive_z  host folder, or none        (default A: = shipped files' folder,
+//                                                 C: = DefaultDriveC(), H: = home)
 //   lpt1..lpt3     file:PATH | pipe:COMMAND | none   (default none)
 //   phonebook      file of "number = host[:port] [telnet|raw]" lines for the modem
 //   program.NAME   host executable for a DOS program name (program.QSCROLL.EXE = /usr/bin/less);
@@ -65,16 +65,20 @@ std::filesystem::path HomeDir();
 std::filesystem::path DefaultDriveC();
 
 // The host files no download may touch (MachineConfig::own_files): every
-// place machine.cfg is looked for and the one read, the phone book, and the
-// files in the programs' folder (the programs and what they ship).
-std::vector<std::filesystem::path> OwnHostFiles(const MachineFile& file, const std::filesystem::path& program_dir);
+// place machine.cfg is looked for and the one read, the phone book, the
+// programs, and the shipped files in the programs' folder and in each of
+// shipped_dirs.
+std::vector<std::filesystem::path> OwnHostFiles(const MachineFile& file, const std::filesystem::path& program_dir,
+                                                const std::vector<std::filesystem::path>& shipped_dirs);
 
 // The machine a parsed file describes, without its line backends (which
-// BootProgram builds): drives with the defaults A: = program_dir, C: =
-// DefaultDriveC() and H: = home folder unless the file sets them, printers,
-// line_speedup, the own
-// files, and the table of known programs (pc::dos::DefaultPrograms with the
-// file's program.NAME entries taking precedence).
-pc::MachineConfig MachineFromFile(const MachineFile& file, const std::filesystem::path& program_dir);
+// BootProgram builds): drives with the defaults A: = the folder of
+// shipped_dirs that holds the shipped files (program_dir when none does;
+// see shipped_folders.h), C: = DefaultDriveC() and H: = home folder unless
+// the file sets them, printers, line_speedup, the shipped folders, the own
+// files, and the table of known programs (pc::dos::DefaultPrograms with
+// the file's program.NAME entries taking precedence).
+pc::MachineConfig MachineFromFile(const MachineFile& file, const std::filesystem::path& program_dir,
+                                  const std::vector<std::filesystem::path>& shipped_dirs);
 
 }  // namespace host

@@ -47,6 +47,7 @@ struct State {
   std::filesystem::path program_dir;
   std::vector<OwnFile> own_files;
   std::vector<ChildStartProc> child_start;
+  std::vector<std::filesystem::path> shipped_dirs;
   int exit_code = 0;
   bool suspended = false;  // a child program has the terminal
 };

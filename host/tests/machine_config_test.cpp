@@ -193,7 +193,7 @@ TEST_F(MachineConfigTest, MachineTakesDefaultsAndOverrides) {
   std::vector<ConfigError> errors;
   MachineFile f = Parse("", errors);
   const fs::path prog = root_ / "bin";
-  pc::MachineConfig m = host::MachineFromFile(f, prog);
+  pc::MachineConfig m = host::MachineFromFile(f, prog, {});
   EXPECT_EQ(m.drives[0], prog);
   EXPECT_EQ(m.drives[2], root_ / "home" / ".local" / "share" / "tolvan" / "c");
   EXPECT_TRUE(fs::is_directory(m.drives[2] / "TOLVAN"));
@@ -213,7 +213,7 @@ TEST_F(MachineConfigTest, MachineTakesDefaultsAndOverrides) {
 
   f = Parse("drive_a = dl\ndrive_c = none\nprogram.qscroll.exe = ./viewer\nline_speedup = 8\n", errors);
   ASSERT_TRUE(errors.empty());
-  m = host::MachineFromFile(f, prog);
+  m = host::MachineFromFile(f, prog, {});
   EXPECT_EQ(m.drives[0], root_ / "dl");
   EXPECT_TRUE(m.drives[2].empty());
   EXPECT_EQ(program("QSCROLL.EXE"), root_ / "./viewer");
@@ -225,6 +225,7 @@ TEST_F(MachineConfigTest, DefaultDrivesKeepDownloadsApartFromTheFolderTolvanRuns
   const fs::path prog = root_ / "bin";
   fs::create_directories(prog);
   std::ofstream(prog / "qs") << "#!/bin/sh\n";
+  std::ofstream(prog / "mainmenu.hlp") << "help\n";
   fs::create_directories(root_ / "home" / ".config" / "tolvan");
   // scripts/run-tolvan's ~/tolvan, a folder of the user's, and the home folder itself.
   for (const fs::path& start : {root_ / "home" / "tolvan", root_ / "home" / "bbs", root_ / "home"}) {
@@ -232,20 +233,20 @@ TEST_F(MachineConfigTest, DefaultDrivesKeepDownloadsApartFromTheFolderTolvanRuns
     fs::create_directories(start);
     fs::current_path(start);
     std::vector<ConfigError> errors;
-    pc::ResetMachine(host::MachineFromFile(Parse("phonebook = phones.txt\n", errors), prog));
+    pc::ResetMachine(host::MachineFromFile(Parse("phonebook = phones.txt\n", errors), prog, {prog}));
     fs::path downloads;
     ASSERT_EQ(pc::dos::HostPath("C:\\TOLVAN", downloads), 0);
     EXPECT_TRUE(fs::is_directory(downloads));
     EXPECT_FALSE(fs::equivalent(downloads, start));
     // What the host itself reads is never a download's.
-    for (const char* own : {"MACHINE.CFG", "H:\\.CONFIG\\TOLVAN\\MACHINE.CFG", "A:\\QS"})
+    for (const char* own : {"MACHINE.CFG", "H:\\.CONFIG\\TOLVAN\\MACHINE.CFG", "A:\\QS", "A:\\MAINMENU.HLP"})
       EXPECT_TRUE(pc::dos::IsOwnFile(own)) << own;
     EXPECT_FALSE(pc::dos::IsOwnFile("C:\\TOLVAN\\MACHINE.CFG"));
   }
   fs::current_path(root_);
   pc::ResetMachine();
   std::vector<ConfigError> errors;
-  const pc::MachineConfig m = host::MachineFromFile(Parse("phonebook = phones.txt\n", errors), prog);
+  const pc::MachineConfig m = host::MachineFromFile(Parse("phonebook = phones.txt\n", errors), prog, {prog});
   EXPECT_NE(std::find(m.own_files.begin(), m.own_files.end(), root_ / "phones.txt"), m.own_files.end());
 }
 

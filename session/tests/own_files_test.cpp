@@ -100,7 +100,7 @@ class OwnFilesAttack : public ::testing::Test {
     std::vector<host::ConfigError> errors;
     const host::MachineFile file = host::ParseMachineConfig("phonebook = phonebook.txt\n", home_ / "machine.cfg", errors);
     ASSERT_TRUE(errors.empty());
-    pc::MachineConfig config = host::MachineFromFile(file, prog_);
+    pc::MachineConfig config = host::MachineFromFile(file, prog_, {prog_});
     config.drives[2] = root_;
     pc::ResetMachine(std::move(config));
     ui::ToolkitStartup();

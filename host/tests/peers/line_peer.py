@@ -126,7 +126,8 @@ def main():
         conn.sendall(b"before")
         conn.send(b"\xff", socket.MSG_OOB)
         conn.sendall(b"\xf2after")
-        conn.recv(1)
+        while conn.recv(256):
+            pass
     elif mode == "greet":
         conn.sendall(b"HELLO\r\n")
         conn.close()
