@@ -24,9 +24,11 @@ class StringList {
   StringList& operator=(StringList&& other) noexcept;
   // What the items of all lists leave free of the toolkit's memory: room
   // for the windows, boxes and saved screens of the dialogs that open over
-  // a full list (a dozen whole screens), so that a long list is shown in
-  // part instead of ending the program when its window opens.
-  static constexpr size_t kWindowReserve = 12 * 80 * 25 * 2;
+  // a full list, so that a long list is shown in part instead of ending the
+  // program when its window opens. The deepest of them (the directory's
+  // window, dial box and dial-time box; or its window, an entry form and a
+  // box over it) take under four whole screens: eight leave a margin.
+  static constexpr size_t kWindowReserve = 8 * 80 * 25 * 2;
 
   // 0 on success; non-zero when the toolkit's memory is used up down to
   // kWindowReserve (the item is not added).
