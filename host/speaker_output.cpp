@@ -63,9 +63,10 @@ std::unique_ptr<pc::SpeakerSink> MakeSpeakerSink(const SpeakerSpec& spec, pc::Fr
   std::string reason;
   if (auto audio = AudioOutput::Open(&reason)) return audio;
   std::string note;
-  if (!DummyAudioDriver()) {
+  if (!DummyAudioDriver() && std::getenv(kNoDeviceEnv) == nullptr) {
     note = "No sound device for the speaker (" + reason +
            "); it rang the bell instead (speaker = bell in machine.cfg chooses that without this note).";
+    setenv(kNoDeviceEnv, "1", 1);
   }
   return std::make_unique<BellSink>(front_end, note);
 }

@@ -14,6 +14,9 @@ namespace host {
 // A parent that records the speaker names its file here for its child
 // programs, which then use the bell instead of writing over the recording.
 inline constexpr const char* kRecordingEnv = "TOLVAN_SPEAKER_RECORDING";
+// Set once a program has a note about the missing sound device to print,
+// so that its child programs leave it to that one.
+inline constexpr const char* kNoDeviceEnv = "TOLVAN_SPEAKER_NO_DEVICE";
 
 // Null, with the reason in error, only when a recording cannot be written.
 // start_ns is when the machine starts (the recording's first sample).

@@ -4,11 +4,13 @@
 // back from a missing sound device to the bell.
 #include "host/speaker_output.h"
 
+#include <signal.h>
 #include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <functional>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -19,6 +21,10 @@
 
 #include "host/audio_output.h"
 #include "host/wav_recording.h"
+#include "platform/cpu.h"
+#include "platform/machine.h"
+#include "platform/runtime.h"
+#include "platform/speaker.h"
 
 namespace {
 
@@ -92,6 +98,7 @@ class SpeakerOutputTest : public ::testing::Test {
       unsetenv("SDL_AUDIODRIVER");
     }
     unsetenv(host::kRecordingEnv);
+    unsetenv(host::kNoDeviceEnv);
     fs::remove_all(root_);
   }
   fs::path root_;
@@ -201,6 +208,11 @@ TEST_F(SpeakerOutputTest, AudioWithoutDeviceFallsBackToTheBellAndSaysSoAtTheEnd)
   const std::string note = testing::internal::GetCapturedStderr();
   EXPECT_NE(note.find("No sound device for the speaker ("), std::string::npos) << note;
   EXPECT_NE(note.find("it rang the bell instead"), std::string::npos) << note;
+  // Its child programs leave the note to it.
+  auto child = host::MakeSpeakerSink({SpeakerSpec::Kind::kAudio}, &fe, pc::SpeakerClockNs(), &error);
+  testing::internal::CaptureStderr();
+  child->Finish(pc::SpeakerClockNs());
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
 
   // SDL's dummy driver (tests, CI) is a device: no bell, no note.
   setenv("SDL_AUDIODRIVER", "dummy", 1);
@@ -211,6 +223,51 @@ TEST_F(SpeakerOutputTest, AudioWithoutDeviceFallsBackToTheBellAndSaysSoAtTheEnd)
   sink->Finish(pc::SpeakerClockNs());
   EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
   EXPECT_EQ(fe.bells, 1);
+}
+
+}  // namespace
+
+namespace {
+
+// Every way out of a program completes the recording: the exit chain's end
+// finishes the speaker's sink.
+class RecordingWayOutDeathTest : public SpeakerOutputTest {};
+
+void PlayAndLeave(const fs::path& wav, const std::function<void()>& leave) {
+  std::string error;
+  pc::MachineConfig config;
+  config.speaker = host::WavRecording::Create(wav, pc::SpeakerClockNs(), &error);
+  pc::Boot(std::move(config), nullptr);
+  pc::speaker::Sound(880);
+  pc::Delay(300);
+  leave();
+  std::exit(99);  // not reached
+}
+
+TEST_F(RecordingWayOutDeathTest, EveryWayOutCompletesTheRecording) {
+  // Forked, not run again: the child writes where this test reads.
+  GTEST_FLAG_SET(death_test_style, "fast");
+  struct Case {
+    const char* name;
+    std::function<void()> leave;
+    int code;
+  };
+  const Case cases[] = {
+      {"end", [] { pc::Terminate(0); }, 0},
+      {"runtime error", [] { pc::rt::RunError(101); }, 101},
+      {"SIGTERM", [] { raise(SIGTERM); pc::InterruptWindow(); }, 128 + SIGTERM},
+      {"SIGHUP", [] { raise(SIGHUP); pc::InterruptWindow(); }, 128 + SIGHUP},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path wav = root_ / "out.wav";
+    EXPECT_EXIT(PlayAndLeave(wav, c.leave), testing::ExitedWithCode(c.code), "");
+    const Wav w = ReadWav(wav);
+    ASSERT_TRUE(w.valid) << w.problem;
+    const auto [first, last] = Sounding(w.samples);
+    EXPECT_GE(last - first, 0.29 * 44100) << "the tone up to the end";
+    EXPECT_LT(static_cast<size_t>(last), w.samples.size());
+  }
 }
 
 }  // namespace
