@@ -2,6 +2,7 @@
 #include "host/wav_recording.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -55,7 +56,12 @@ WavRecording::WavRecording(int fd, std::filesystem::path path, uint64_t start_ns
     : path_(std::move(path)), fd_(fd), wave_(kSampleRate) {
   wave_.SetTime(start_ns);
   WriteHeader();
+  // Signals are the machine's: its thread's waits must see SIGTERM.
+  sigset_t all, before;
+  sigfillset(&all);
+  pthread_sigmask(SIG_SETMASK, &all, &before);
   writer_ = std::thread([this] { Run(); });
+  pthread_sigmask(SIG_SETMASK, &before, nullptr);
 }
 
 WavRecording::~WavRecording() {
