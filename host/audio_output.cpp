@@ -17,6 +17,7 @@ constexpr uint64_t kMarginNs = 20'000'000;  // how late a stamped change may rea
 constexpr double kSlipNs = 2'000'000;       // drift that a silence absorbs
 constexpr double kJumpNs = 60'000'000;      // drift that makes the sound jump
 constexpr double kDriftSmoothing = 0.25;    // callbacks come with jitter
+constexpr size_t kMaxQueued = 4096;         // changes waiting for the callback
 
 // ALSA's library tells stderr of every card it looks for and does not find,
 // SDL's disk driver of itself; SDL's error text says what matters.
@@ -79,6 +80,8 @@ AudioOutput::~AudioOutput() {
 
 void AudioOutput::Play(double hz, uint64_t at_ns) {
   std::lock_guard<std::mutex> lock(mutex_);
+  // A device that stopped asking for samples: only the latest state counts.
+  if (changes_.size() >= kMaxQueued) changes_.erase(changes_.begin(), changes_.end() - 1);
   changes_.push_back({hz, at_ns, pc::SpeakerClockNs()});
 }
 
