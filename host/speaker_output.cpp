@@ -1,12 +1,12 @@
 // Choosing the speaker's sink, and the bell and silent sinks.
 #include "host/speaker_output.h"
 
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
 #include "host/audio_output.h"
 #include "host/wav_recording.h"
+#include "platform/runtime.h"
 
 namespace host {
 namespace {
@@ -26,9 +26,6 @@ bool DummyAudioDriver() {
 
 }  // namespace
 
-BellSink::BellSink(pc::FrontEnd* front_end, std::string note)
-    : front_end_(front_end), note_(std::move(note)) {}
-
 void BellSink::Play(double hz, uint64_t) {
   const bool audible = hz > 0 && hz < kHearingHz;
   const bool starts = audible && !sounding_;
@@ -41,8 +38,10 @@ void BellSink::Play(double hz, uint64_t) {
   front_end_->Bell();
 }
 
-void BellSink::Finish(uint64_t) {
-  if (!note_.empty()) std::fprintf(stderr, "%s\n", note_.c_str());
+std::string NoDeviceNote(const std::string& reason) {
+  if (DummyAudioDriver() || std::getenv(kNoDeviceEnv) != nullptr) return {};
+  return "No sound device for the speaker (" + reason +
+         "); it rang the bell instead (speaker = bell in machine.cfg chooses that without this note).";
 }
 
 std::unique_ptr<pc::SpeakerSink> MakeSpeakerSink(const SpeakerSpec& spec, pc::FrontEnd* front_end,
@@ -62,13 +61,12 @@ std::unique_ptr<pc::SpeakerSink> MakeSpeakerSink(const SpeakerSpec& spec, pc::Fr
   }
   std::string reason;
   if (auto audio = AudioOutput::Open(&reason)) return audio;
-  std::string note;
-  if (!DummyAudioDriver() && std::getenv(kNoDeviceEnv) == nullptr) {
-    note = "No sound device for the speaker (" + reason +
-           "); it rang the bell instead (speaker = bell in machine.cfg chooses that without this note).";
+  const std::string note = NoDeviceNote(reason);
+  if (!note.empty()) {
+    pc::rt::NoteAtExit(note);
     setenv(kNoDeviceEnv, "1", 1);
   }
-  return std::make_unique<BellSink>(front_end, note);
+  return std::make_unique<BellSink>(front_end);
 }
 
 }  // namespace host

@@ -199,29 +199,23 @@ TEST_F(SpeakerOutputTest, AudioWithoutDeviceFallsBackToTheBellAndSaysSoAtTheEnd)
   BellCounter fe;
   std::string error;
   setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
+  const std::string note = host::NoDeviceNote("the reason");
+  EXPECT_EQ(note.rfind("No sound device for the speaker (the reason); it rang the bell instead", 0), 0u) << note;
   auto sink = host::MakeSpeakerSink({SpeakerSpec::Kind::kAudio}, &fe, pc::SpeakerClockNs(), &error);
   ASSERT_TRUE(dynamic_cast<host::BellSink*>(sink.get()));
   sink->Play(440, pc::SpeakerClockNs());
   EXPECT_EQ(fe.bells, 1);
-  testing::internal::CaptureStderr();
-  sink->Finish(pc::SpeakerClockNs());
-  const std::string note = testing::internal::GetCapturedStderr();
-  EXPECT_NE(note.find("No sound device for the speaker ("), std::string::npos) << note;
-  EXPECT_NE(note.find("it rang the bell instead"), std::string::npos) << note;
-  // Its child programs leave the note to it.
-  auto child = host::MakeSpeakerSink({SpeakerSpec::Kind::kAudio}, &fe, pc::SpeakerClockNs(), &error);
-  testing::internal::CaptureStderr();
-  child->Finish(pc::SpeakerClockNs());
-  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+  EXPECT_EQ(host::NoDeviceNote("the reason"), "") << "its child programs leave the note to it";
 
-  // SDL's dummy driver (tests, CI) is a device: no bell, no note.
+  // SDL's dummy driver (tests, CI) is a device: no bell; and no note where
+  // there is none.
+  unsetenv(host::kNoDeviceEnv);
   setenv("SDL_AUDIODRIVER", "dummy", 1);
+  EXPECT_EQ(host::NoDeviceNote("the reason"), "");
   sink = host::MakeSpeakerSink({SpeakerSpec::Kind::kAudio}, &fe, pc::SpeakerClockNs(), &error);
   ASSERT_TRUE(dynamic_cast<host::AudioOutput*>(sink.get()));
   sink->Play(440, pc::SpeakerClockNs());
-  testing::internal::CaptureStderr();
   sink->Finish(pc::SpeakerClockNs());
-  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
   EXPECT_EQ(fe.bells, 1);
 }
 
