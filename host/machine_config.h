@@ -10,6 +10,7 @@
 //   phonebook      file of "number = host[:port] [telnet|raw]" lines for the modem
 //   program.NAME   host executable for a DOS program name (program.QSCROLL.EXE = /usr/bin/less);
 //                  a name without "/" is looked up in PATH
+//   speaker        audio | bell | off | wav:PATH       (default audio)
 // Relative paths are taken from the folder holding machine.cfg, and "~/"
 // is the home folder. Folders, the phone book and programs must exist.
 // Read from the file TOLVAN_MACHINE_CFG names (set for child programs so
@@ -30,6 +31,12 @@ struct LineSpec {
   std::string argument;       // device, host:port or command
 };
 
+struct SpeakerSpec {
+  enum class Kind { kAudio, kBell, kOff, kWav } kind = Kind::kAudio;
+  std::filesystem::path wav;  // kWav: the recording
+  std::string where;          // "machine.cfg:7", for messages about it later
+};
+
 struct MachineFile {
   std::filesystem::path source;  // empty when no file was found
   LineSpec com[4];
@@ -38,6 +45,7 @@ struct MachineFile {
   pc::PrinterConfig lpt[3];
   std::filesystem::path phonebook;
   std::vector<std::pair<std::string, std::filesystem::path>> programs;
+  SpeakerSpec speaker;
 };
 
 struct ConfigError {
@@ -66,8 +74,8 @@ std::filesystem::path DefaultDriveC();
 
 // The host files no download may touch (MachineConfig::own_files): every
 // place machine.cfg is looked for and the one read, the phone book, the
-// programs, and the shipped files in the programs' folder and in each of
-// shipped_dirs.
+// speaker's recording and the printers' files, the programs, and the
+// shipped files in the programs' folder and in each of shipped_dirs.
 std::vector<std::filesystem::path> OwnHostFiles(const MachineFile& file, const std::filesystem::path& program_dir,
                                                 const std::vector<std::filesystem::path>& shipped_dirs);
 

@@ -75,7 +75,8 @@ TEST_F(MachineConfigTest, ReadsEveryKey) {
       "lpt3 = none\n"
       "phonebook = phones.txt\n"
       "program.QSCROLL.EXE = ./viewer\n"
-      "program.less = sh\n",
+      "program.less = sh\n"
+      "speaker = WAV:dl/tune.wav\n",
       errors);
   ASSERT_TRUE(errors.empty()) << errors[0].message;
   EXPECT_EQ(f.com[0].kind, "none");
@@ -101,6 +102,16 @@ TEST_F(MachineConfigTest, ReadsEveryKey) {
   EXPECT_EQ(f.programs[1].first, "LESS");
   EXPECT_EQ(f.programs[1].second.filename(), "sh");
   EXPECT_EQ(f.source, root_ / "machine.cfg");
+  EXPECT_EQ(f.speaker.kind, host::SpeakerSpec::Kind::kWav);
+  EXPECT_EQ(f.speaker.wav, root_ / "dl" / "tune.wav");
+  EXPECT_EQ(f.speaker.where, (root_ / "machine.cfg").string() + ":16");
+  for (const auto& [text, kind] : {std::pair{"", host::SpeakerSpec::Kind::kAudio},
+                                   {"speaker = audio", host::SpeakerSpec::Kind::kAudio},
+                                   {"speaker = Bell", host::SpeakerSpec::Kind::kBell},
+                                   {"speaker = off", host::SpeakerSpec::Kind::kOff}}) {
+    EXPECT_EQ(Parse(text, errors).speaker.kind, kind) << text;
+  }
+  EXPECT_TRUE(errors.empty());
 }
 
 TEST_F(MachineConfigTest, BadLinesNameFileAndLine) {
@@ -132,6 +143,10 @@ TEST_F(MachineConfigTest, BadLinesNameFileAndLine) {
       {"bogus\x1b[2J\x1b[1;1HFAKE PROMPT\x1b]0;PWNED\x07",
        ":1: missing '=' in 'bogus\\x1b[2J\\x1b[1;1HFAKE PROMPT\\x1b]0;PWNED\\x07'"},
       {"com1 = fax\x9b" "2J\xC2\x9b" "2J", ":1: com1: bad line 'fax\\x9b2J\\x9b2J'"},
+      {"speaker = loud", ":1: speaker: bad value 'loud' (audio, bell, off or wav:PATH)"},
+      {"speaker = wav:", ":1: speaker: bad value 'wav:' (audio, bell, off or wav:PATH)"},
+      {"speaker = wav:/no/such/folder/x.wav", ":1: speaker: no folder '/no/such/folder' for the recording"},
+      {"speaker = wav:dl", ":1: speaker: '"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);
@@ -246,8 +261,10 @@ TEST_F(MachineConfigTest, DefaultDrivesKeepDownloadsApartFromTheFolderTolvanRuns
   fs::current_path(root_);
   pc::ResetMachine();
   std::vector<ConfigError> errors;
-  const pc::MachineConfig m = host::MachineFromFile(Parse("phonebook = phones.txt\n", errors), prog, {prog});
-  EXPECT_NE(std::find(m.own_files.begin(), m.own_files.end(), root_ / "phones.txt"), m.own_files.end());
+  const pc::MachineConfig m = host::MachineFromFile(
+      Parse("phonebook = phones.txt\nspeaker = wav:tune.wav\nlpt2 = file:print.txt\n", errors), prog, {prog});
+  for (const char* name : {"phones.txt", "tune.wav", "print.txt"})
+    EXPECT_NE(std::find(m.own_files.begin(), m.own_files.end(), root_ / name), m.own_files.end()) << name;
 }
 
 TEST(MachineConfig, ProgramDirIsTheRunningProgramsFolder) {
