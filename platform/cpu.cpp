@@ -46,6 +46,7 @@ struct TimerState {
   uint64_t generated = 0;  // ticks raised since boot
   uint64_t pending = 0;    // raised, not yet acknowledged
   uint64_t next_tick_ns = 0;
+  uint64_t handling_ns = 0;  // while IRQ 0's handler runs: when its tick was due
 };
 
 struct CpuState {
@@ -227,18 +228,25 @@ void AdvanceAll(uint64_t now) {
 void Deliver(int irq) {
   uint8_t vector = pic::control::Acknowledge(irq);
   detail::IrqStateChanged();
-  if (irq == 0 && g.timer.pending > 0 && --g.timer.pending == 0) pic::SetLine(0, false);
+  uint64_t tick_due_ns = 0;
+  if (irq == 0 && g.timer.pending > 0) {
+    // The oldest pending tick is the one taken now.
+    tick_due_ns = TickTimeNs(g.timer.generated - g.timer.pending + 1);
+    if (--g.timer.pending == 0) pic::SetLine(0, false);
+  }
   uint8_t bit = static_cast<uint8_t>(1u << irq);
   for (int i = 0; i < g.device_count; ++i) {
     if (g.device_irqs[i] == irq) g.devices[i]->BeforeHandler();
   }
   struct Iret {
     uint8_t bit;
+    uint64_t outer_tick_ns;
     bool outer_time;
     uint32_t outer_countdown;
     ~Iret() {
       detail::g_gate.if_flag = true;  // the flags image had IF set, or we would not be here
       detail::g_gate.running &= static_cast<uint8_t>(~bit);
+      g.timer.handling_ns = outer_tick_ns;
       ++g.wake_count;
       if (!g.sped_up) return;
       // The handler took no time: the interrupted code counts on.
@@ -250,7 +258,8 @@ void Deliver(int irq) {
   detail::g_gate.if_flag = false;
   detail::IrqStateChanged();
   {
-    Iret iret{bit, detail::g_gate.handler_time, detail::Countdown()};
+    Iret iret{bit, g.timer.handling_ns, detail::g_gate.handler_time, detail::Countdown()};
+    if (irq == 0) g.timer.handling_ns = tick_due_ns;
     if (g.sped_up) {
       detail::g_gate.handler_time = true;
       detail::CountDown(kHandlerWindows);
@@ -490,6 +499,8 @@ void Reset() {
 }
 
 uint64_t WakeCount() { return g.wake_count; }
+
+uint64_t MachineTimeNs() { return g.timer.handling_ns != 0 ? g.timer.handling_ns : detail::DeviceNowNs(); }
 
 }  // namespace cpu_control
 

@@ -14,6 +14,7 @@
 #include "session/commands.h"
 #include "session/first_run.h"
 #include "session/modem_control.h"
+#include "session/own_files.h"
 #include "session/remote_start.h"
 #include "session/scrollback.h"
 #include "session/terminal_state.h"
@@ -111,7 +112,7 @@ bool StartTerminal() {
       serial::ComOpen(t.line.port, t.line.speed, t.line.parity, t.line.data_bits, t.line.stop_bits);
   t.current_speed = BaudRateOf(s.BaudIndex, t.line.speed);
   if (!opened) {
-    pc::rt::WriteLn("Cannot open serial port.");
+    pc::rt::WriteLn(CannotOpenPortText(s));
     return false;
   }
   ModemInit();
@@ -165,6 +166,7 @@ void RunTerminal() {
   LoadSetup();
   ui::MouseShow();
   if (!StartTerminal()) return;
+  ProtectOwnFiles();
   TerminalLoop();
   CloseScrollBack();
   ShutdownPort();
