@@ -1,6 +1,7 @@
 // Throughput of the terminal emulation: bytes per second through
 // EmuFeedByte into text video memory (direct-video hooks), and in the same
-// run the same bytes through libvterm's screen layer as the peer.
+// run the same bytes through libvterm's screen layer as the peer; the two
+// take turns for a few rounds, medians of each (bench_rounds.h).
 //
 //   bench_emulation [--short] [FILE...]
 //
@@ -22,6 +23,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_rounds.h"
 #include "emulation/emulation.h"
 #include "emulation/video_primitives.h"
 #include "platform/machine.h"
@@ -69,22 +71,18 @@ struct Corpus {
   bool avatar;
 };
 
-// Repeats feed(bytes) until at least seconds have passed; best rate of three.
+// Repeats feed(bytes) until at least seconds have passed; the rate.
 template <typename Feed>
 double BytesPerSecond(const std::string& bytes, double seconds, Feed feed) {
-  double best = 0;
-  for (int run = 0; run < 3; ++run) {
-    size_t done = 0;
-    const auto start = Clock::now();
-    double elapsed = 0;
-    do {
-      feed(bytes);
-      done += bytes.size();
-      elapsed = std::chrono::duration<double>(Clock::now() - start).count();
-    } while (elapsed < seconds);
-    best = std::max(best, static_cast<double>(done) / elapsed);
-  }
-  return best;
+  size_t done = 0;
+  const auto start = Clock::now();
+  double elapsed = 0;
+  do {
+    feed(bytes);
+    done += bytes.size();
+    elapsed = std::chrono::duration<double>(Clock::now() - start).count();
+  } while (elapsed < seconds);
+  return static_cast<double>(done) / elapsed;
 }
 
 void StartEmulation(bool avatar) {
@@ -123,7 +121,8 @@ int main(int argc, char** argv) {
     if (std::strcmp(argv[i], "--short") == 0) short_run = true;
     else files.emplace_back(argv[i]);
   }
-  const double seconds = short_run ? 0.05 : 0.5;
+  const double seconds = short_run ? 0.05 : 0.2;
+  const int rounds = short_run ? 3 : 7;
 
   std::vector<Corpus> corpora;
   if (!files.empty()) {
@@ -153,15 +152,22 @@ int main(int argc, char** argv) {
     corpora.push_back({"sgr_stream", SgrStream(1 << 20), false});
   }
 
+  std::printf("emulation_rounds: %d rounds\n", rounds);
   for (const auto& c : corpora) {
     StartEmulation(c.avatar);
-    const double ours = BytesPerSecond(c.bytes, seconds, FeedEmulation);
-    Line("emulation_" + c.name, ours, "bytes/s");
-    if (c.avatar) continue;
+    if (c.avatar) {
+      std::vector<double> ours;
+      for (int i = 0; i < rounds; ++i) ours.push_back(BytesPerSecond(c.bytes, seconds, FeedEmulation));
+      Line("emulation_" + c.name, bench::Median(ours), "bytes/s");
+      continue;
+    }
     VtermPeer peer;
-    const double theirs = BytesPerSecond(c.bytes, seconds, [&](const std::string& b) { peer.Feed(b); });
-    Line("libvterm_" + c.name, theirs, "bytes/s");
-    std::printf("emulation_vs_libvterm_%s: %.2f x\n", c.name.c_str(), ours / theirs);
+    const bench::Turns turns = bench::TakeTurns(
+        rounds, [&] { return BytesPerSecond(c.bytes, seconds, FeedEmulation); },
+        [&] { return BytesPerSecond(c.bytes, seconds, [&](const std::string& b) { peer.Feed(b); }); });
+    Line("emulation_" + c.name, turns.OursMedian(), "bytes/s");
+    Line("libvterm_" + c.name, turns.TheirsMedian(), "bytes/s");
+    std::printf("emulation_vs_libvterm_%s: %.2f x\n", c.name.c_str(), turns.Ratio());
   }
   return 0;
 }

@@ -1,10 +1,12 @@
 // Serial line throughput and idle cost. A local server sends a stream over
 // a tcp: line into COM1; the driver's reading loop (the terminal's 1024-byte
 // rings, no flow control) checks every byte. Finds the largest line_speedup
-// at which the stream arrives whole, and what it costs; then the CPU used by
-// a loop that waits on an idle line. socat moving the same stream over the
-// same kind of link is the peer.
-//   --short  a 1 MB stream and a 2 s idle wait (CI)
+// at which the stream arrives whole; then at that speed-up the loop and
+// socat moving the same stream over the same kind of link (the peer) take
+// turns for a few rounds, medians of each (bench_rounds.h). Last, the CPU
+// used by a loop that waits on an idle line.
+//   --short  a 1 MB stream, three rounds and a 2 s idle wait (CI)
+//   --at N   one stream at line_speedup N and its rate only (for a profiler)
 #include <netinet/in.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
@@ -12,11 +14,13 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "bench/bench_rounds.h"
 #include "host/line_backends.h"
 #include "platform/cpu.h"
 #include "platform/machine.h"
@@ -96,13 +100,13 @@ struct StreamRun {
 
 // The terminal's way of reading: one byte per pass, the idle point when a
 // pass found nothing.
-StreamRun ReadStream(size_t bytes, unsigned speedup) {
+StreamRun ReadStream(size_t bytes, unsigned speedup, double give_up_seconds = 5.0) {
   StreamServer server(bytes, 0);
   BootWithTcp(server.port, speedup);
   StreamRun run;
   double wall0 = WallSeconds(), cpu0 = CpuSeconds(RUSAGE_THREAD);
   bool intact = true;
-  double give_up = wall0 + 5.0 + static_cast<double>(bytes) / (11520.0 * speedup) * 2;
+  double give_up = wall0 + give_up_seconds + static_cast<double>(bytes) / (11520.0 * speedup) * 2;
   double last_byte = wall0;
   while (run.received < bytes && intact) {
     uint8_t ch;
@@ -159,37 +163,59 @@ double IdleCpuPercent(double seconds) {
   return percent;
 }
 
+double Rate(const StreamRun& run, size_t bytes) {
+  return run.whole && run.seconds > 0 ? static_cast<double>(bytes) / run.seconds : 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   bool short_run = argc > 1 && std::strcmp(argv[1], "--short") == 0;
   size_t bytes = short_run ? (1u << 20) : (10u << 20);
-  double idle_seconds = short_run ? 2.0 : 10.0;
   double mb = static_cast<double>(bytes) / (1 << 20);
+
+  if (argc > 2 && std::strcmp(argv[1], "--at") == 0) {
+    const unsigned speedup = static_cast<unsigned>(std::strtoul(argv[2], nullptr, 10));
+    const StreamRun run = ReadStream(bytes, speedup == 0 ? 1 : speedup, 600.0);
+    std::printf("stream_rate_at_%u: %.0f bytes/s\n", speedup, Rate(run, bytes));
+    return run.whole ? 0 : 1;
+  }
+  double idle_seconds = short_run ? 2.0 : 10.0;
+  const int rounds = short_run ? 3 : 5;
 
   // A host that is busy with other work can stall this process for
   // milliseconds, which a sped-up line fills faster than any ring; so each
   // speed-up gets three tries, and one whole stream counts.
   unsigned best = 0;
-  StreamRun best_run;
   for (unsigned speedup = 16; speedup <= (1u << 20); speedup *= 4) {
     StreamRun run;
     for (int attempt = 0; attempt < 3 && !run.whole; ++attempt) run = ReadStream(bytes, speedup);
     if (!run.whole) break;
     best = speedup;
-    best_run = run;
   }
   std::printf("stream_bytes: %zu bytes\n", bytes);
   std::printf("largest_lossless_line_speedup: %u x\n", best);
-  double rate = best_run.seconds > 0 ? static_cast<double>(bytes) / best_run.seconds : 0;
-  std::printf("lossless_stream_rate: %.0f bytes/s\n", rate);
-  std::printf("cpu_per_mb: %.2f ms\n", best_run.cpu * 1000 / mb);
 
-  StreamRun socat = SocatStream(bytes);
-  double socat_rate = socat.seconds > 0 && socat.whole ? static_cast<double>(bytes) / socat.seconds : 0;
-  std::printf("socat_stream_rate: %.0f bytes/s\n", socat_rate);
-  std::printf("socat_cpu_per_mb: %.2f ms\n", socat.cpu * 1000 / mb);
-  if (socat_rate > 0) std::printf("stream_rate_vs_socat: %.3f x\n", rate / socat_rate);
+  std::vector<double> cpu_ms, socat_cpu_ms;
+  const bench::Turns turns = bench::TakeTurns(
+      rounds,
+      [&] {
+        if (best == 0) return 0.0;
+        const StreamRun run = ReadStream(bytes, best);
+        if (run.whole) cpu_ms.push_back(run.cpu * 1000 / mb);
+        return Rate(run, bytes);
+      },
+      [&] {
+        const StreamRun run = SocatStream(bytes);
+        if (run.whole) socat_cpu_ms.push_back(run.cpu * 1000 / mb);
+        return Rate(run, bytes);
+      });
+  std::printf("stream_rounds: %d rounds\n", rounds);
+  std::printf("lossless_stream_rate: %.0f bytes/s\n", turns.OursMedian());
+  std::printf("cpu_per_mb: %.2f ms\n", bench::Median(cpu_ms));
+  std::printf("socat_stream_rate: %.0f bytes/s\n", turns.TheirsMedian());
+  std::printf("socat_cpu_per_mb: %.2f ms\n", bench::Median(socat_cpu_ms));
+  if (turns.Ratio() > 0) std::printf("stream_rate_vs_socat: %.3f x\n", turns.Ratio());
 
   std::printf("idle_wait_seconds: %.0f s\n", idle_seconds);
   std::printf("idle_line_cpu: %.3f %%\n", IdleCpuPercent(idle_seconds));

@@ -1,12 +1,19 @@
 // The terminal loop's cost: the CPU an idle connected terminal uses, and the
-// bytes per second it shows from a line sped up far beyond 115200 bps, next
-// to the emulation alone on the same bytes (the loop's ceiling).
+// bytes per second it shows from a line at full speed (line_speedup
+// 1000000, RTS/CTS flow control so that nothing is lost) with the ncurses
+// front end drawing into a pseudo-terminal whose output this process reads
+// and throws away; next to the emulation alone on the same bytes (the
+// loop's ceiling).
 //
 //   bench_terminal [--short]
+#include <pty.h>
 #include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <memory>
@@ -17,6 +24,7 @@
 #include "emulation/emulation.h"
 #include "emulation/video_primitives.h"
 #include "host/headless_frontend.h"
+#include "host/ncurses_frontend.h"
 #include "host/test_line.h"
 #include "platform/cpu.h"
 #include "platform/machine.h"
@@ -28,6 +36,8 @@
 namespace {
 
 using Clock = std::chrono::steady_clock;
+
+constexpr unsigned kFullSpeed = 1000000;  // machine.cfg's highest line_speedup
 
 double CpuSeconds() {
   rusage u{};
@@ -49,19 +59,19 @@ std::string RemoteText(size_t bytes) {
   return s;
 }
 
+// The terminal on a test line, as StartTerminal leaves it with the
+// configured CTS/RTS flow control, drawing through the given front end.
 struct Machine {
-  host::HeadlessFrontEnd screen;
   host::TestLine* line = nullptr;
 
-  explicit Machine(unsigned speedup) {
+  Machine(unsigned speedup, pc::FrontEnd* front_end) {
     pc::MachineConfig config;
     auto l = std::make_unique<host::TestLine>();
     line = l.get();
     config.com[0] = std::move(l);
     config.line_speedup = speedup;
     config.drives[2] = std::filesystem::temp_directory_path();
-    pc::ResetMachine(std::move(config), &screen);
-    screen.OnStallDo([] {});  // nothing scripted: just wait for the next event
+    pc::ResetMachine(std::move(config), front_end);
     line->SetDcd(true);
     line->SetCts(true);
     line->SetDsr(true);
@@ -76,14 +86,94 @@ struct Machine {
     tolvan::EmuStartup();
     tolvan::EmuSelectAnsi();
     tolvan::EmuSetHooks(tolvan::VideoHooks());
+    serial::ComCtsFlow = true;
     serial::ComInit(1024, 1024, 0, 0, 0);
     serial::ComOpen(1, 115000, 'N', 8, 1);
   }
   ~Machine() {
     serial::ComClose();
+    serial::ComCtsFlow = false;
     pc::ResetMachine();
   }
 };
+
+double IdleTerminalCpuPercent(double seconds) {
+  host::HeadlessFrontEnd screen;
+  Machine m(1, &screen);
+  screen.OnStallDo([] {});  // nothing scripted: just wait for the next event
+  const double cpu0 = CpuSeconds();
+  const auto end = Clock::now() + std::chrono::duration<double>(seconds);
+  bool busy = false;
+  while (Clock::now() < end)
+    if (tolvan::TerminalPass(busy) && !busy) pc::Idle();
+  return (CpuSeconds() - cpu0) / seconds * 100.0;
+}
+
+struct Shown {
+  double bytes_per_second = 0;
+  bool whole = false;  // every byte reached the emulation
+};
+
+// The terminal loop until the line has delivered everything; the time is
+// that of the first quiet pass after the last byte shown.
+Shown ShowText(const std::string& text, pc::FrontEnd* front_end) {
+  Machine m(kFullSpeed, front_end);
+  m.line->Push(text);
+  const auto t0 = Clock::now();
+  auto last = t0;
+  bool busy = false, was_busy = false;
+  int quiet = 0;
+  // The UART may still hold a few bytes when the line has none: a few
+  // quiet passes through the idle point end the run.
+  while (quiet < 4) {
+    tolvan::TerminalPass(busy);
+    if (busy) {
+      quiet = 0;
+    } else {
+      if (was_busy) last = Clock::now();
+      if (m.line->Pending() == 0) ++quiet;
+      pc::Idle();
+    }
+    was_busy = busy;
+  }
+  Shown shown;
+  shown.whole = m.line->Pending() == 0 && serial::ComLostBytes() == 0;
+  shown.bytes_per_second = static_cast<double>(text.size()) / std::chrono::duration<double>(last - t0).count();
+  return shown;
+}
+
+// ShowText in a child on a pseudo-terminal (80 x 25, TERM xterm-256color)
+// with the ncurses front end; this process reads the terminal's output and
+// drops it, and gets the result through a pipe.
+Shown ShowTextOnPty(const std::string& text) {
+  Shown shown;
+  int result[2];
+  if (pipe(result) != 0) return shown;
+  winsize size{};
+  size.ws_row = 25;
+  size.ws_col = 80;
+  int master = -1;
+  const pid_t pid = forkpty(&master, nullptr, nullptr, &size);
+  if (pid < 0) return shown;
+  if (pid == 0) {
+    close(result[0]);
+    setenv("TERM", "xterm-256color", 1);
+    std::unique_ptr<pc::FrontEnd> front_end = host::MakeNcursesFrontEnd();
+    const Shown child = ShowText(text, front_end.get());
+    ssize_t written = write(result[1], &child, sizeof child);
+    _exit(written == sizeof child ? 0 : 1);
+  }
+  close(result[1]);
+  char sink[65536];
+  while (read(master, sink, sizeof sink) > 0) {
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  close(master);
+  if (read(result[0], &shown, sizeof shown) != sizeof shown) shown = Shown{};
+  close(result[0]);
+  return shown;
+}
 
 }  // namespace
 
@@ -91,45 +181,31 @@ int main(int argc, char** argv) {
   const bool quick = argc > 1 && std::strcmp(argv[1], "--short") == 0;
 
   // Idle: a connected line with nothing arriving, the loop at the idle point.
-  {
-    Machine m(1);
-    const double seconds = quick ? 2.0 : 10.0;
-    const double cpu0 = CpuSeconds();
-    const auto end = Clock::now() + std::chrono::duration<double>(seconds);
-    bool busy = false;
-    while (Clock::now() < end)
-      if (tolvan::TerminalPass(busy) && !busy) pc::Idle();
-    const double share = (CpuSeconds() - cpu0) / seconds * 100.0;
-    std::printf("idle_terminal_cpu: %.3f %%\n", share);
-    std::printf("idle_terminal_cpu_target: 1 %%\n");
-  }
+  std::printf("idle_terminal_cpu: %.3f %%\n", IdleTerminalCpuPercent(quick ? 2.0 : 10.0));
+  std::printf("idle_terminal_cpu_target: 1 %%\n");
 
-  // Busy: text through line, driver, loop and emulation into video memory.
+  // Busy: text through line, driver, loop and emulation into video memory,
+  // and from there through the front end onto a terminal.
   const size_t bytes = quick ? (2u << 20) : (16u << 20);
   const std::string text = RemoteText(bytes);
-  double loop_rate = 0;
-  {
-    Machine m(100000);
-    m.line->Push(text);
-    const auto t0 = Clock::now();
-    bool busy = false;
-    while (m.line->Pending() > 0 || serial::ComCharReady()) {
-      tolvan::TerminalPass(busy);
-      if (!busy) pc::Idle();
-    }
-    const double s = std::chrono::duration<double>(Clock::now() - t0).count();
-    loop_rate = static_cast<double>(bytes) / s;
-    std::printf("terminal_shown: %.0f bytes/s\n", loop_rate);
-    std::printf("terminal_line_speedup: 100000 x\n");
-  }
+  const Shown shown = ShowTextOnPty(text);
+  if (!shown.whole) std::fprintf(stderr, "bench_terminal: bytes were lost or the run failed\n");
+  std::printf("terminal_shown: %.0f bytes/s\n", shown.whole ? shown.bytes_per_second : 0.0);
+  std::printf("terminal_line_speedup: %u x\n", kFullSpeed);
+  std::printf("terminal_shown_target: 20000000 bytes/s\n");
+  std::printf("terminal_shown_vs_target: %.2f x\n", shown.bytes_per_second / 20e6);
+
   double emu_rate = 0;
   {
-    Machine m(1);
+    pc::ResetMachine();
+    tolvan::EmuStartup();
+    tolvan::EmuSelectAnsi();
+    tolvan::EmuSetHooks(tolvan::VideoHooks());
     const auto t0 = Clock::now();
     for (char c : text) tolvan::EmuFeedByte(static_cast<uint8_t>(c));
     emu_rate = static_cast<double>(bytes) / std::chrono::duration<double>(Clock::now() - t0).count();
     std::printf("emulation_alone: %.0f bytes/s\n", emu_rate);
   }
-  std::printf("terminal_vs_emulation_alone: %.3f x\n", loop_rate / emu_rate);
-  return 0;
+  std::printf("terminal_vs_emulation_alone: %.3f x\n", shown.bytes_per_second / emu_rate);
+  return shown.whole ? 0 : 1;
 }

@@ -3,8 +3,12 @@
 // our receive, our send to lrzsz's rz, and lrzsz's own sz to rz over the
 // same relay as the peer; each as a share of the line's limit. Then the
 // highest line_speedup at which a 20 MB transfer still completes whole
-// without a single retry, each way, over an unpaced relay.
-//   --short  a 32 KB file on the paced line and 2 MB at the speed-ups (CI)
+// without a single retry, each way, over an unpaced relay; and at those
+// speed-ups our receive, lrzsz's sz to rz and our send take turns for a few
+// rounds, medians of each (bench_rounds.h). Our send's rate leaves out the
+// pauses the protocol itself makes (send_fixed_pauses).
+//   --short  a 32 KB file on the paced line, 2 MB and three rounds at the
+//            speed-ups (CI)
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
@@ -20,7 +24,9 @@
 #include <memory>
 #include <random>
 #include <string>
+#include <vector>
 
+#include "bench/bench_rounds.h"
 #include "host/line_backends.h"
 #include "platform/cpu.h"
 #include "platform/machine.h"
@@ -38,6 +44,9 @@ using Clock = std::chrono::steady_clock;
 
 constexpr double kLineLimit = 11520.0;  // bytes/s at 115200 bps, 10 bits a byte
 constexpr uint32_t kSpeed = 115000;     // the configuration's top speed: divisor 1
+// Our send pauses 500 ms after the ZFILE header and its subpacket, the ZEOF
+// and ZFIN headers, and "OO".
+constexpr double kFixedPauses = 2.5;
 
 double Since(Clock::time_point t0) { return std::chrono::duration<double>(Clock::now() - t0).count(); }
 
@@ -226,8 +235,6 @@ int main(int argc, char** argv) {
   Line("receive_share", share(receive), "%");
   Line("send_seconds", send.seconds, "s");
   Line("send_share", share(send), "%");
-  // After the ZFILE header and its subpacket, the ZEOF and ZFIN headers, and "OO".
-  constexpr double kFixedPauses = 2.5;
   Line("send_fixed_pauses", kFixedPauses, "s");
   if (send.whole) Line("send_share_without_pauses", 100.0 * paced_bytes / (send.seconds - kFixedPauses) / kLineLimit, "%");
   if (share(lrzsz) > 0) {
@@ -247,5 +254,36 @@ int main(int argc, char** argv) {
   if (receive_1000.seconds > 0) Line("receive_rate_at_1000x", big.size() / receive_1000.seconds, "bytes/s");
   if (send_1000.seconds > 0) Line("send_rate_at_1000x", big.size() / send_1000.seconds, "bytes/s");
   std::printf("retries_at_1000x: %u retries\n", receive_1000.retries + send_1000.retries);
+
+  // At the highest clean speed-ups: our receive, lrzsz, our send, lrzsz, ...
+  // A run with a retry counts as failed.
+  const PeerOptions unpaced{.buffer_bytes = 65536};
+  const int rounds = short_run ? 3 : 5;
+  const double bytes = static_cast<double>(big.size());
+  std::vector<double> ours_receive, ours_send, theirs;
+  uint32_t retries = 0;
+  for (int round = 0; round < rounds; ++round) {
+    const Run r = up_receive ? OurReceive(big, up_receive, unpaced) : Run{};
+    retries += r.retries;
+    ours_receive.push_back(r.clean() && r.seconds > 0 ? bytes / r.seconds : 0);
+    const Run l = LrzszPair(big, unpaced);
+    theirs.push_back(l.whole && l.seconds > 0 ? bytes / l.seconds : 0);
+    const Run t = up_send ? OurSend(big, up_send, unpaced) : Run{};
+    retries += t.retries;
+    ours_send.push_back(t.clean() && t.seconds > kFixedPauses ? bytes / (t.seconds - kFixedPauses) : 0);
+  }
+  const double receive_rate = bench::Median(ours_receive), send_rate = bench::Median(ours_send);
+  const double lrzsz_rate = bench::Median(theirs);
+  std::printf("unpaced_rounds: %d rounds\n", rounds);
+  Line("unpaced_receive_rate", receive_rate, "bytes/s");
+  Line("unpaced_send_rate", send_rate, "bytes/s");
+  Line("lrzsz_unpaced_rate", lrzsz_rate, "bytes/s");
+  if (lrzsz_rate > 0) {
+    Line("unpaced_receive_vs_lrzsz", receive_rate / lrzsz_rate, "x");
+    Line("unpaced_send_vs_lrzsz", send_rate / lrzsz_rate, "x");
+  }
+  std::printf("unpaced_retries: %u retries\n", retries);
+  Line("unpaced_receive_target", 25e6, "bytes/s");
+  Line("unpaced_send_target", 15e6, "bytes/s");
   return 0;
 }

@@ -37,7 +37,7 @@ constexpr int kMaxDevices = 8;
 // once in kDenseWindows; in a wait, work due within kImminentNs of a
 // handler's end is looked for at once.
 constexpr uint32_t kHandlerWindows = 64;
-constexpr uint64_t kDenseWindowNs = 100;
+constexpr uint64_t kDenseWindowNs = 1000;
 constexpr uint32_t kDenseWindows = 16;
 constexpr uint64_t kImminentNs = 1000;
 
@@ -207,9 +207,8 @@ void Periodic(uint64_t now) {
 void AdvanceAll(uint64_t now) {
   {
   FlagScope scope(g.advancing);
-  bool service = detail::g_gate.service;
-  detail::g_gate.service = 0;
-  detail::g_gate.due = 0;
+  const bool service = detail::ServiceRequested();
+  detail::g_gate.flags &= detail::kIrqReady;
   detail::g_gate.advanced_ns = now;
   TimerAdvance(now);
   for (int i = 0; i < g.device_count; ++i) {
@@ -283,7 +282,7 @@ void Dispatch() {
     // The clock reading of this window still holds: what became due since
     // is found by the next window.
     if (g.advancing) continue;
-    if (detail::g_gate.due || detail::g_gate.service) {
+    if (detail::g_gate.flags & (detail::kDue | detail::kService)) {
       AdvanceAll(clock::LastNs());
     } else if (g.sped_up && g.waiting && !detail::g_gate.handler_time && g.next_ns <= clock::LastNs() + kImminentNs) {
       // A sped-up line's next byte may be due a few nanoseconds on, and
@@ -392,8 +391,8 @@ void SlowWindow(bool clock_read, uint64_t ticks) {
     if (ticks == 0) g.pace_windows = 0;  // a wait: the pace starts afresh
     CountDown(1);
   }
-  if (now >= g.next_ns || g_gate.service || g_gate.due) AdvanceAll(now);
-  if (g_gate.irq_ready) Dispatch();
+  if (now >= g.next_ns || (g_gate.flags & (kDue | kService))) AdvanceAll(now);
+  if (IrqReady()) Dispatch();
   SetNextTicks();
   if (ticks != 0 && g_gate.pace) PaceWindows(ticks);
 }
@@ -489,7 +488,7 @@ void Reset() {
 
   g.sped_up = LineSpeedup() > 1;
   g.dense_window_ticks = clock::TicksForNs(kDenseWindowNs);
-  detail::g_gate.irq_ready = 0;
+  detail::g_gate.flags = 0;
   detail::RequestService();
   detail::g_gate.next_ticks = 0;
   detail::g_gate.pace = g.sped_up;
@@ -518,7 +517,7 @@ void CallVector(uint8_t vector) {
 
 void cli() {
   detail::g_gate.if_flag = false;
-  detail::g_gate.irq_ready = 0;
+  detail::g_gate.flags &= ~detail::kIrqReady;
 }
 
 void sti() {

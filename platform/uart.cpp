@@ -19,6 +19,8 @@ constexpr uint8_t kLsrDataReady = 0x01, kLsrOverrun = 0x02, kLsrErrors = 0x1E, k
                   kLsrTemt = 0x40;
 constexpr uint8_t kMcrDtr = 0x01, kMcrRts = 0x02, kMcrOut1 = 0x04, kMcrOut2 = 0x08, kMcrLoop = 0x10;
 constexpr uint8_t kLcrBreak = 0x40, kLcrDlab = 0x80;
+// The four interrupt causes, as their IER enable bits.
+constexpr uint8_t kCauseData = 0x01, kCauseThre = 0x02, kCauseLine = 0x04, kCauseModem = 0x08;
 constexpr size_t kStage = 256;
 constexpr size_t kTxBatch = 256;
 
@@ -37,7 +39,9 @@ struct Uart::Impl final : detail::Device {
   // Registers.
   uint8_t rbr = 0, ier = 0, lcr = 0x03, mcr = 0, lsr = kLsrThre | kLsrTemt, msr = 0, scr = 0;
   uint16_t divisor = 12;  // 9600 bps, 8N1, as the power-on self test leaves it
-  bool thre_int = false;
+  // The causes pending (kCause... bits), kept with the registers they come
+  // from: data ready and the error bits of LSR, THRE, the MSR deltas.
+  uint8_t pending = 0;
   bool irq_level = false;
 
   // Time line in picoseconds from origin_ns.
@@ -84,12 +88,10 @@ struct Uart::Impl final : detail::Device {
     return (ier & 0x01) && (mcr & kMcrOut2) && !(pic::control::g_pic.imr & (1u << u.irq_));
   }
 
-  // The causes pending and enabled, as IER bits: 0 received data, 1 THRE,
-  // 2 line status, 3 modem status.
-  uint8_t Causes() const {
-    const unsigned pending = (lsr & kLsrDataReady) | (thre_int ? 0x02u : 0u) | ((lsr & kLsrErrors) ? 0x04u : 0u) |
-                             ((msr & 0x0F) ? 0x08u : 0u);
-    return static_cast<uint8_t>(pending & ier);
+  // The causes pending and enabled.
+  uint8_t Causes() const { return pending & ier; }
+  void Pend(uint8_t cause, bool on) {
+    pending = on ? static_cast<uint8_t>(pending | cause) : static_cast<uint8_t>(pending & ~cause);
   }
 
   // IIR for each set of causes: line status > received data > THRE > modem status.
@@ -189,11 +191,12 @@ struct Uart::Impl final : detail::Device {
     lines = now;
     msr = static_cast<uint8_t>((msr & 0x0F) | deltas | (now.cts ? 0x10 : 0) | (now.dsr ? 0x20 : 0) |
                                (now.ri ? 0x40 : 0) | (now.dcd ? 0x80 : 0));
+    Pend(kCauseModem, msr & 0x0F);
   }
 
   // ---- Transmitter ----
   void WriteThr(uint8_t value, uint64_t now_ps) {
-    thre_int = false;
+    Pend(kCauseThre, false);
     lsr &= static_cast<uint8_t>(~(kLsrThre | kLsrTemt));
     if (tx_busy) {
       tx_byte = value;  // overwrites the byte still in the holding register
@@ -212,7 +215,7 @@ struct Uart::Impl final : detail::Device {
     tx_busy = false;
     tx_sent_any = true;
     lsr |= kLsrThre | kLsrTemt;
-    thre_int = true;
+    Pend(kCauseThre, true);
     if (Loopback()) {
       StageByte(tx_byte);
       if (rx_after_idle) rx_next_ps = std::max(rx_next_ps, tx_done_ps);
@@ -265,6 +268,7 @@ struct Uart::Impl final : detail::Device {
       if (full) {
         if (RxPathEnabled() ? !rbr_offered : now_ps < rbr_loaded_ps + bt_ps) return;
         lsr |= kLsrOverrun;
+        Pend(kCauseLine, true);
       }
       LoadRbr(now_ps);
       if (full) return;  // at most one overrun per pass
@@ -275,6 +279,7 @@ struct Uart::Impl final : detail::Device {
     rbr = stage[stage_head++];
     --stage_count;
     lsr |= kLsrDataReady;
+    Pend(kCauseData, true);
     rbr_loaded_ps = now_ps;
     rbr_offered = false;
     ++loads;
@@ -390,6 +395,7 @@ Uart::Uart(uint16_t base, int irq, std::unique_ptr<LineBackend> backend)
   s.TimingChanged();
   s.RefreshStatus();
   s.msr &= 0xF0;  // no deltas at power-on
+  s.Pend(kCauseModem, false);
   MapPorts(base_, 8, this);
   detail::RegisterDevice(impl_.get());
   s.Settle();
@@ -412,7 +418,7 @@ uint8_t Uart::In(uint16_t offset) {
   if (offset == uart::kIir) {
     const uint8_t value = s.Iir();
     if (value == 0x02) {  // reading IIR that reports THRE clears it
-      s.thre_int = false;
+      s.Pend(kCauseThre, false);
       s.UpdateIrq();
     }
     return value;
@@ -423,6 +429,7 @@ uint8_t Uart::In(uint16_t offset) {
       // With data ready cleared the receiver may load the next byte (in the
       // handler: once it has returned).
       s.lsr &= static_cast<uint8_t>(~kLsrDataReady);
+      s.Pend(kCauseData, false);
       s.rbr_offered = false;
       s.UpdateIrq();
       if (s.in_handler == 0) s.ComputeNext();
@@ -438,7 +445,7 @@ void Uart::Out(uint16_t offset, uint8_t value) {
     if (offset == uart::kIer) {
       const uint8_t old = s.ier;
       s.ier = value & 0x0F;
-      if (!(old & 0x02) && (value & 0x02) && (s.lsr & kLsrThre)) s.thre_int = true;
+      if (!(old & 0x02) && (value & 0x02) && (s.lsr & kLsrThre)) s.Pend(kCauseThre, true);
       s.UpdateIrq();
       // Only the received-data enable moves the receiver's timing.
       if ((old ^ s.ier) & 0x01) s.ComputeNext();
@@ -468,6 +475,7 @@ uint8_t Uart::Impl::ReadOther(uint16_t offset) {
       const uint8_t value = lsr;
       if (value & kLsrErrors) {
         lsr &= static_cast<uint8_t>(~kLsrErrors);
+        Pend(kCauseLine, false);
         UpdateIrq();
       }
       return value;
@@ -476,6 +484,7 @@ uint8_t Uart::Impl::ReadOther(uint16_t offset) {
       RefreshStatus();
       const uint8_t value = msr;
       msr &= 0xF0;
+      Pend(kCauseModem, false);
       UpdateIrq();
       return value;
     }

@@ -6,9 +6,9 @@
 // With a sped-up line (line_speedup above 1) reading the counter costs more
 // than the rest of a window, so a countdown lets some windows pass with one
 // decrement: those in an interrupt handler, which takes no time on the
-// machine's clock, and, while the program makes windows densely (well under
-// 100 ns apart on average), all but one in 16, so timed work is seen at most
-// 15 such windows late, as if the program had made fewer windows. Whatever
+// machine's clock, and, while the program makes windows densely (under a
+// microsecond apart on average), all but one in 16, so timed work is seen
+// at most 15 such windows late, as if the program had made fewer windows. Whatever
 // sets a flag ends the countdown, so the next window looks; a window that a
 // flag sent to the slow path takes the time of the last reading. At
 // line_speedup 1 the countdown stays at 1 and every window looks at the
@@ -22,12 +22,16 @@
 
 namespace pc::detail {
 
+// The flags live in one word, each change a whole-word store, so that the
+// window's test of them is one load the last store can answer.
+inline constexpr uint32_t kIrqReady = 1;  // IF set and the PIC has a deliverable request
+inline constexpr uint32_t kService = 2;   // devices must re-read their backends
+inline constexpr uint32_t kDue = 4;       // a device has work due now
+
 struct Gate {
   bool if_flag = true;            // the CPU's interrupt flag
   uint8_t running = 0;            // IRQs whose handler is on the stack
-  uint8_t irq_ready = 0;          // IF set and the PIC has a deliverable request
-  uint8_t service = 0;            // devices must re-read their backends
-  uint8_t due = 0;                // a device has work due now
+  uint32_t flags = 0;             // kIrqReady | kService | kDue
   std::atomic<uint8_t> signal{0};  // set by the signal handler
   bool pace = false;              // sped up: windows may count down
   bool handler_time = false;      // sped up, in a handler: the clock stands still
@@ -39,17 +43,18 @@ struct Gate {
 };
 inline Gate g_gate;
 
-inline bool AnyFlag() {
-  return (g_gate.irq_ready | g_gate.service | g_gate.due | g_gate.signal.load(std::memory_order_relaxed)) != 0;
-}
+inline bool AnyFlag() { return (g_gate.flags | g_gate.signal.load(std::memory_order_relaxed)) != 0; }
+inline bool IrqReady() { return g_gate.flags & kIrqReady; }
+inline bool ServiceRequested() { return g_gate.flags & kService; }
+inline bool Due() { return g_gate.flags & kDue; }
 // The next window looks at the flags (call after setting one).
 inline void LookNow() { g_gate.countdown.store(0, std::memory_order_relaxed); }
 inline void RequestService() {
-  g_gate.service = 1;
+  g_gate.flags |= kService;
   LookNow();
 }
 inline void MarkDue() {
-  g_gate.due = 1;
+  g_gate.flags |= kDue;
   LookNow();
 }
 inline uint32_t Countdown() { return g_gate.countdown.load(std::memory_order_relaxed); }
@@ -90,15 +95,19 @@ inline uint64_t DeviceNowNs() { return g_gate.handler_time ? clock::LastNs() : c
 // A device may move itself on to clock::LastNs() alone: everything else
 // stands there already and has nothing due.
 inline bool CanAdvanceAlone() {
-  return clock::LastNs() == g_gate.advanced_ns && !g_gate.due && !g_gate.service;
+  return clock::LastNs() == g_gate.advanced_ns && !(g_gate.flags & (kDue | kService));
 }
 
 // Devices: something becomes due at ns (absolute clock::NowNs value).
 void ScheduleAt(uint64_t ns);
-// The PIC's deliverable state changed (recomputes irq_ready).
+// The PIC's deliverable state changed (recomputes kIrqReady).
 inline void IrqStateChanged() {
-  g_gate.irq_ready = g_gate.if_flag && pic::control::AnyDeliverable(g_gate.running);
-  if (g_gate.irq_ready) LookNow();
+  if (g_gate.if_flag && pic::control::AnyDeliverable(g_gate.running)) {
+    g_gate.flags |= kIrqReady;
+    LookNow();
+  } else {
+    g_gate.flags &= ~kIrqReady;
+  }
 }
 // pic::SetLine, inline for the devices of platform/.
 inline void SetIrqLine(int irq, bool level) {
