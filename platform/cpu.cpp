@@ -7,7 +7,9 @@
 #include <poll.h>
 #include <time.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <iterator>
 #include <cmath>
 #include <ctime>
 
@@ -70,6 +72,7 @@ struct CpuState {
   detail::Device* devices[kMaxDevices] = {};
   int device_irqs[kMaxDevices] = {};
   int device_count = 0;
+  detail::Device* irq_devices[8][kMaxDevices + 1] = {};  // by IRQ, each list ends with nullptr
 };
 CpuState g;
 
@@ -226,7 +229,6 @@ void AdvanceAll(uint64_t now) {
 
 void Deliver(int irq) {
   uint8_t vector = pic::control::Acknowledge(irq);
-  detail::IrqStateChanged();
   uint64_t tick_due_ns = 0;
   if (irq == 0 && g.timer.pending > 0) {
     // The oldest pending tick is the one taken now.
@@ -234,9 +236,8 @@ void Deliver(int irq) {
     if (--g.timer.pending == 0) pic::SetLine(0, false);
   }
   uint8_t bit = static_cast<uint8_t>(1u << irq);
-  for (int i = 0; i < g.device_count; ++i) {
-    if (g.device_irqs[i] == irq) g.devices[i]->BeforeHandler();
-  }
+  detail::Device* const* wired = g.irq_devices[irq & 7];
+  for (int i = 0; wired[i]; ++i) wired[i]->BeforeHandler();
   struct Iret {
     uint8_t bit;
     uint64_t outer_tick_ns;
@@ -266,9 +267,7 @@ void Deliver(int irq) {
     InterruptHandler handler = g.vectors[vector];
     if (handler) handler();
   }
-  for (int i = 0; i < g.device_count; ++i) {
-    if (g.device_irqs[i] == irq) g.devices[i]->AfterHandler();
-  }
+  for (int i = 0; wired[i]; ++i) wired[i]->AfterHandler();
   detail::IrqStateChanged();
 }
 
@@ -424,10 +423,20 @@ void ScheduleAt(uint64_t ns) {
 
 void NoteWake() { ++g.wake_count; }
 
+void WireIrqs() {
+  for (auto& list : g.irq_devices) std::fill(std::begin(list), std::end(list), nullptr);
+  int counts[8] = {};
+  for (int i = 0; i < g.device_count; ++i) {
+    const int irq = g.device_irqs[i];
+    if (irq >= 0 && irq < 8) g.irq_devices[irq][counts[irq]++] = g.devices[i];
+  }
+}
+
 void RegisterDevice(Device* device) {
   if (g.device_count < kMaxDevices) {
     g.device_irqs[g.device_count] = device->Irq();
     g.devices[g.device_count++] = device;
+    WireIrqs();
   }
   RequestService();
 }
@@ -439,6 +448,7 @@ void UnregisterDevice(Device* device) {
       g.devices[i] = g.devices[g.device_count];
       g.device_irqs[i] = g.device_irqs[g.device_count];
       g.devices[g.device_count] = nullptr;
+      WireIrqs();
       break;
     }
   }
@@ -463,6 +473,7 @@ void Reset() {
     g.device_irqs[i] = irqs[i];
   }
   g.device_count = count;
+  detail::WireIrqs();
   detail::g_gate.if_flag = true;
   detail::g_gate.running = 0;
   for (auto& v : g.vectors) v = Iret;

@@ -17,9 +17,9 @@ void TracePort(bool is_write, uint16_t port, uint8_t value) {
 }
 }  // namespace detail
 
-void MapPorts(uint16_t base, uint16_t count, PortDevice* device) {
+void MapPorts(uint16_t base, uint16_t count, PortDevice* device, detail::UartRegisters* uart) {
   for (uint32_t p = base; p < static_cast<uint32_t>(base) + count && p < 1024; ++p) {
-    detail::g_port_slots[p] = detail::PortSlot{device, base};
+    detail::g_port_slots[p] = detail::PortSlot{device, uart, base};
   }
 }
 

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <functional>
 
+#include "platform/uart_registers.h"
 #include "platform/window.h"
 
 namespace pc {
@@ -16,8 +17,9 @@ class PortDevice {
   virtual void Out(uint16_t offset, uint8_t value) = 0;
 };
 
-// Devices map a range of ports; offset = port - base.
-void MapPorts(uint16_t base, uint16_t count, PortDevice* device);
+// Devices map a range of ports; offset = port - base. A UART gives its
+// handler's registers too.
+void MapPorts(uint16_t base, uint16_t count, PortDevice* device, detail::UartRegisters* uart = nullptr);
 void UnmapPorts(uint16_t base, uint16_t count);
 
 // Register traffic for tests: called after every inb (with the value read)
@@ -30,6 +32,7 @@ namespace detail {
 // and one call into the device.
 struct PortSlot {
   PortDevice* device = nullptr;
+  UartRegisters* uart = nullptr;  // the device is a UART: its handler's registers inline
   uint16_t base = 0;
 };
 inline PortSlot g_port_slots[1024];
@@ -37,18 +40,24 @@ inline bool g_port_traced = false;
 void TracePort(bool is_write, uint16_t port, uint8_t value);
 }  // namespace detail
 
-inline uint8_t inb(uint16_t port) {
+[[gnu::always_inline]] inline uint8_t inb(uint16_t port) {
   detail::Window();
   const detail::PortSlot& slot = detail::g_port_slots[port & 0x3FF];
-  const uint8_t value = slot.device ? slot.device->In(static_cast<uint16_t>((port & 0x3FF) - slot.base)) : 0xFF;
+  const uint16_t offset = static_cast<uint16_t>((port & 0x3FF) - slot.base);
+  const uint8_t value = slot.uart ? slot.uart->In(offset) : slot.device ? slot.device->In(offset) : 0xFF;
   if (detail::g_port_traced) detail::TracePort(false, port, value);
   return value;
 }
 
-inline void outb(uint16_t port, uint8_t value) {
+[[gnu::always_inline]] inline void outb(uint16_t port, uint8_t value) {
   detail::Window();
   const detail::PortSlot& slot = detail::g_port_slots[port & 0x3FF];
-  if (slot.device) slot.device->Out(static_cast<uint16_t>((port & 0x3FF) - slot.base), value);
+  const uint16_t offset = static_cast<uint16_t>((port & 0x3FF) - slot.base);
+  if (slot.uart) {
+    slot.uart->Out(offset, value);
+  } else if (slot.device) {
+    slot.device->Out(offset, value);
+  }
   if (detail::g_port_traced) detail::TracePort(true, port, value);
 }
 

@@ -15,34 +15,31 @@
 namespace pc {
 namespace {
 
-constexpr uint8_t kLsrDataReady = 0x01, kLsrOverrun = 0x02, kLsrErrors = 0x1E, kLsrThre = 0x20,
-                  kLsrTemt = 0x40;
-constexpr uint8_t kMcrDtr = 0x01, kMcrRts = 0x02, kMcrOut1 = 0x04, kMcrOut2 = 0x08, kMcrLoop = 0x10;
-constexpr uint8_t kLcrBreak = 0x40, kLcrDlab = 0x80;
-// The four interrupt causes, as their IER enable bits.
-constexpr uint8_t kCauseData = 0x01, kCauseThre = 0x02, kCauseLine = 0x04, kCauseModem = 0x08;
+using detail::kCauseData;
+using detail::kCauseLine;
+using detail::kCauseModem;
+using detail::kCauseThre;
+using detail::kLcrDlab;
+using detail::kLsrDataReady;
+using detail::kLsrThre;
+using detail::kMcrOut2;
+constexpr uint8_t kLsrOverrun = 0x02, kLsrErrors = 0x1E, kLsrTemt = 0x40;
+constexpr uint8_t kMcrDtr = 0x01, kMcrRts = 0x02, kMcrOut1 = 0x04, kMcrLoop = 0x10;
+constexpr uint8_t kLcrBreak = 0x40;
 constexpr size_t kStage = 256;
 constexpr size_t kTxBatch = 256;
 
-// COM1/COM3 and COM2/COM4 share a line: it is up while any UART on it is.
-uint8_t g_irq_sources[8];
-
 }  // namespace
 
-struct Uart::Impl final : detail::Device {
+// The registers a handler touches for every byte are the base
+// (uart_registers.h); the rest of the chip and its line timing are here.
+struct Uart::Impl final : detail::Device, detail::UartRegisters {
   Impl(Uart& owner, LineBackend* backend) : u(owner), be(backend) {}
 
   Uart& u;
   LineBackend* be;
-  uint8_t source_bit = 0;
 
-  // Registers.
-  uint8_t rbr = 0, ier = 0, lcr = 0x03, mcr = 0, lsr = kLsrThre | kLsrTemt, msr = 0, scr = 0;
   uint16_t divisor = 12;  // 9600 bps, 8N1, as the power-on self test leaves it
-  // The causes pending (kCause... bits), kept with the registers they come
-  // from: data ready and the error bits of LSR, THRE, the MSR deltas.
-  uint8_t pending = 0;
-  bool irq_level = false;
 
   // Time line in picoseconds from origin_ns.
   uint64_t origin_ns = 0;
@@ -55,9 +52,7 @@ struct Uart::Impl final : detail::Device {
   uint8_t stage[kStage];
   size_t stage_head = 0, stage_count = 0;
   uint64_t rbr_loaded_ps = 0;  // host time the byte in RBR arrived
-  bool rbr_offered = false;    // its interrupt was taken and the handler left it
   uint32_t loads = 0, loads_before_handler = 0;
-  int in_handler = 0;  // this UART's IRQ handler is running
 
   // Transmitter.
   bool tx_busy = false;
@@ -86,26 +81,6 @@ struct Uart::Impl final : detail::Device {
 
   bool RxPathEnabled() const {
     return (ier & 0x01) && (mcr & kMcrOut2) && !(pic::control::g_pic.imr & (1u << u.irq_));
-  }
-
-  // The causes pending and enabled.
-  uint8_t Causes() const { return pending & ier; }
-  void Pend(uint8_t cause, bool on) {
-    pending = on ? static_cast<uint8_t>(pending | cause) : static_cast<uint8_t>(pending & ~cause);
-  }
-
-  // IIR for each set of causes: line status > received data > THRE > modem status.
-  static constexpr uint8_t kIirFor[16] = {0x01, 0x04, 0x02, 0x04, 0x06, 0x06, 0x06, 0x06,
-                                          0x00, 0x04, 0x02, 0x04, 0x06, 0x06, 0x06, 0x06};
-  uint8_t Iir() const { return kIirFor[Causes()]; }
-
-  void UpdateIrq() {
-    const bool level = Causes() != 0 && (mcr & kMcrOut2);
-    if (level == irq_level) return;
-    irq_level = level;
-    uint8_t& sources = g_irq_sources[u.irq_ & 7];
-    sources = level ? (sources | source_bit) : (sources & static_cast<uint8_t>(~source_bit));
-    detail::SetIrqLine(u.irq_, sources != 0);
   }
 
   // ---- Format and timing ----
@@ -386,6 +361,7 @@ struct Uart::Impl final : detail::Device {
 Uart::Uart(uint16_t base, int irq, std::unique_ptr<LineBackend> backend)
     : base_(base), irq_(irq), backend_(std::move(backend)), impl_(std::make_unique<Impl>(*this, backend_.get())) {
   Impl& s = *impl_;
+  s.irq = irq_;
   s.source_bit = 0x80;
   for (int i = 0; i < 4; ++i) {
     if (kComBase[i] == base) s.source_bit = static_cast<uint8_t>(1u << i);
@@ -396,7 +372,7 @@ Uart::Uart(uint16_t base, int irq, std::unique_ptr<LineBackend> backend)
   s.RefreshStatus();
   s.msr &= 0xF0;  // no deltas at power-on
   s.Pend(kCauseModem, false);
-  MapPorts(base_, 8, this);
+  MapPorts(base_, 8, this, impl_.get());
   detail::RegisterDevice(impl_.get());
   s.Settle();
 }
@@ -404,61 +380,59 @@ Uart::Uart(uint16_t base, int irq, std::unique_ptr<LineBackend> backend)
 Uart::~Uart() {
   Impl& s = *impl_;
   s.FlushTx();
-  uint8_t& sources = g_irq_sources[irq_ & 7];
+  uint8_t& sources = detail::g_irq_sources[irq_ & 7];
   sources &= static_cast<uint8_t>(~s.source_bit);
   pic::SetLine(irq_, sources != 0);
   detail::UnregisterDevice(impl_.get());
   UnmapPorts(base_, 8);
 }
 
-// A driver's handler touches IIR, IER and RBR for every byte; those take
-// the short way, the other registers ReadOther and WriteOther.
-uint8_t Uart::In(uint16_t offset) {
-  Impl& s = *impl_;
-  if (offset == uart::kIir) {
-    const uint8_t value = s.Iir();
-    if (value == 0x02) {  // reading IIR that reports THRE clears it
-      s.Pend(kCauseThre, false);
-      s.UpdateIrq();
-    }
-    return value;
-  }
-  if (!(s.lcr & kLcrDlab)) {
-    if (offset == uart::kIer) return s.ier;
-    if (offset == uart::kRbrThr) {
-      // With data ready cleared the receiver may load the next byte (in the
-      // handler: once it has returned).
-      s.lsr &= static_cast<uint8_t>(~kLsrDataReady);
-      s.Pend(kCauseData, false);
-      s.rbr_offered = false;
-      s.UpdateIrq();
-      if (s.in_handler == 0) s.ComputeNext();
-      return s.rbr;
-    }
+uint8_t Uart::In(uint16_t offset) { return impl_->In(offset); }
+void Uart::Out(uint16_t offset, uint8_t value) { impl_->Out(offset, value); }
+
+}  // namespace pc
+
+namespace pc::detail {
+
+// What the inline register paths leave: RBR read by a program that polls
+// (with data ready cleared the receiver may load the next byte), THR, the
+// received-data enable, and the registers off the handler's path.
+uint8_t UartRegisters::SlowIn(uint16_t offset) {
+  auto& s = static_cast<pc::Uart::Impl&>(*this);
+  if (offset == uart::kRbrThr && !(lcr & kLcrDlab)) {
+    lsr &= static_cast<uint8_t>(~kLsrDataReady);
+    Pend(kCauseData, false);
+    rbr_offered = false;
+    UpdateIrq();
+    if (in_handler == 0) s.ComputeNext();
+    return rbr;
   }
   return s.ReadOther(offset);
 }
 
-void Uart::Out(uint16_t offset, uint8_t value) {
-  Impl& s = *impl_;
-  if (!(s.lcr & kLcrDlab)) {
+void UartRegisters::SlowOut(uint16_t offset, uint8_t value) {
+  auto& s = static_cast<pc::Uart::Impl&>(*this);
+  if (!(lcr & kLcrDlab)) {
     if (offset == uart::kIer) {
-      const uint8_t old = s.ier;
-      s.ier = value & 0x0F;
-      if (!(old & 0x02) && (value & 0x02) && (s.lsr & kLsrThre)) s.Pend(kCauseThre, true);
-      s.UpdateIrq();
-      // Only the received-data enable moves the receiver's timing.
-      if ((old ^ s.ier) & 0x01) s.ComputeNext();
+      const uint8_t old = ier;
+      ier = value & 0x0F;
+      if (!(old & 0x02) && (value & 0x02) && (lsr & kLsrThre)) Pend(kCauseThre, true);
+      UpdateIrq();
+      if ((old ^ ier) & 0x01) s.ComputeNext();
       return;
     }
     if (offset == uart::kRbrThr) {
-      s.WriteThr(value, s.Ps(detail::DeviceNowNs()));
+      s.WriteThr(value, s.Ps(DeviceNowNs()));
       s.Settle();
       return;
     }
   }
   s.WriteOther(offset, value);
 }
+
+}  // namespace pc::detail
+
+namespace pc {
 
 uint8_t Uart::Impl::ReadOther(uint16_t offset) {
   const bool dlab = lcr & kLcrDlab;

@@ -33,16 +33,13 @@
 
 #include "platform/line.h"
 #include "platform/ports.h"
+#include "platform/uart_registers.h"  // uart::kRbrThr ... the register offsets
 
 namespace pc {
 
 inline constexpr uint16_t kComBase[4] = {0x3F8, 0x2F8, 0x3E8, 0x2E8};
 inline constexpr int kComIrq[4] = {4, 3, 4, 3};
 
-namespace uart {
-inline constexpr uint16_t kRbrThr = 0, kIer = 1, kIir = 2, kLcr = 3, kMcr = 4, kLsr = 5, kMsr = 6,
-                          kScratch = 7;
-}  // namespace uart
 
 class Uart;
 

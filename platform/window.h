@@ -121,5 +121,4 @@ inline void SetIrqLine(int irq, bool level) {
 // Counts as a wake-up of the idle point (key, mouse event, interrupt).
 void NoteWake();
 
-class Uart;
 }  // namespace pc::detail
