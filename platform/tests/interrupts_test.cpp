@@ -221,6 +221,60 @@ TEST_F(InterruptsTest, LongGapSetsTheCountForwardAndDeliversFewTicks) {
   EXPECT_EQ(g_1c_calls, 1) << "the chain sees one tick, not a burst";
 }
 
+// A program that does nothing but make windows (port reads, a BIOS call)
+// sees every tick, on a line at its own speed and on a sped-up one, where
+// most windows leave the clock unread.
+TEST_F(InterruptsTest, ProgramThatOnlyMakesWindowsSeesEveryTick) {
+  for (unsigned speedup : {1u, 1000u}) {
+    SCOPED_TRACE(speedup);
+    MachineConfig config;
+    config.line_speedup = speedup;
+    ResetMachine(std::move(config));
+    g_1c_calls = 0;
+    SetVector(0x1C, Count1C);
+    outb(pic::kMaskPort, 0xFE);
+    const uint64_t t0 = MonotonicMicros();
+    InterruptWindow();
+    const uint32_t before = PeekL(bda::kSegment, bda::kTicks);
+    Registers r;
+    while (MonotonicMicros() - t0 < 250'000) {
+      inb(0x61);
+      r.ax = 0x0100;
+      Intr(0x16, r);
+    }
+    InterruptWindow();
+    const uint32_t after = PeekL(bda::kSegment, bda::kTicks);
+    const uint64_t wall_us = MonotonicMicros() - t0;
+    EXPECT_GE(after - before, 3u);
+    EXPECT_LE(after - before, wall_us / 54925 + 1);
+    EXPECT_EQ(static_cast<uint32_t>(g_1c_calls), after - before) << "each tick its own interrupt";
+  }
+}
+
+// On a sped-up line a handler takes no time on the machine's clock, but one
+// that waits inside itself for the clock to move still sees it move: here
+// for the next tick, taken nested once the handler has set IF.
+TEST_F(InterruptsTest, SpedUpHandlerThatWaitsForTheClockEnds) {
+  MachineConfig config;
+  config.line_speedup = 1000;
+  ResetMachine(std::move(config));
+  static bool waited;
+  waited = false;
+  SetVector(0x0C, [] {
+    sti();
+    const uint32_t start = PeekL(bda::kSegment, bda::kTicks);
+    const uint64_t give_up = MonotonicMicros() + 2'000'000;
+    while (PeekL(bda::kSegment, bda::kTicks) == start && MonotonicMicros() < give_up) InterruptWindow();
+    waited = PeekL(bda::kSegment, bda::kTicks) != start;
+    pic::SetLine(4, false);
+    outb(pic::kCommandPort, pic::kEoi);
+  });
+  outb(pic::kMaskPort, 0xEE);  // IRQ 0 and 4
+  pic::SetLine(4, true);
+  InterruptWindow();
+  EXPECT_TRUE(waited);
+}
+
 TEST_F(InterruptsTest, TickCountStartsAtTimeOfDay) {
   Registers r;
   r.ax = 0x2C00;

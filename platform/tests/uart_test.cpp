@@ -253,15 +253,43 @@ TEST_F(UartTest, IdleLineIsNotAskedForBytesAtEveryWindow) {
   EXPECT_EQ(inb(Reg(uart::kLsr)) & 1, 1) << "a test line's push is seen at the next window";
 }
 
-TEST_F(UartTest, InterruptDrivenReceiveTakesEveryByte) {
-  Boot(100);
-  std::string data;
-  for (int i = 0; i < 3000; ++i) data += static_cast<char>(i * 7);
-  InstallHandler(DrainingHandler, 0x01);
-  line_->Push(data);
-  ASSERT_TRUE(WaitFor([&] { return g_received.size() >= data.size(); }));
-  EXPECT_EQ(g_received, data);
-  EXPECT_EQ(inb(Reg(uart::kLsr)) & 0x02, 0) << "no overrun";
+// Every byte with an interrupt of its own, also where the line is sped up
+// so far that each is due before the handler has taken the last.
+TEST_F(UartTest, InterruptDrivenReceiveTakesEveryByteWithItsOwnInterrupt) {
+  for (unsigned speedup : {100u, 1000000u}) {
+    SCOPED_TRACE(speedup);
+    Boot(speedup);
+    SetDivisor(1);
+    std::string data;
+    for (int i = 0; i < 3000; ++i) data += static_cast<char>(i * 7);
+    InstallHandler(DrainingHandler, 0x01);
+    line_->Push(data);
+    ASSERT_TRUE(WaitFor([&] { return g_received.size() >= data.size(); }));
+    EXPECT_EQ(g_received, data);
+    EXPECT_EQ(g_interrupts, 3000);
+    EXPECT_EQ(g_causes, std::vector<uint8_t>(3000, 0x04));
+    EXPECT_EQ(inb(Reg(uart::kLsr)) & 0x02, 0) << "no overrun";
+  }
+}
+
+// What the UART sent reaches the far end whole and in order by the next
+// wait, also where the line is sped up and bytes go out together.
+TEST_F(UartTest, SentBytesReachTheFarEndByTheNextWait) {
+  for (unsigned speedup : {1u, 1000000u}) {
+    SCOPED_TRACE(speedup);
+    Boot(speedup);
+    SetDivisor(1);
+    const std::string data = speedup == 1 ? "abc" : std::string(3000, 'x') + "end";
+    const uint64_t give_up = MonotonicMicros() + 5'000'000;
+    for (char c : data) {  // a polling driver: LSR until THRE
+      while (!(inb(Reg(uart::kLsr)) & 0x20) && MonotonicMicros() < give_up) {
+      }
+      outb(Reg(uart::kRbrThr), static_cast<uint8_t>(c));
+    }
+    ASSERT_TRUE(WaitFor([] { return (inb(Reg(uart::kLsr)) & 0x40) != 0; }));
+    HaltFor(100);
+    EXPECT_EQ(line_->Sent(), data);
+  }
 }
 
 TEST_F(UartTest, BacklogIsDeliveredAtTheNextWindowOneInterruptPerByte) {
