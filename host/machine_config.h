@@ -9,6 +9,10 @@
 //   phonebook      file of "number = host[:port] [telnet|raw]" lines for the modem
 //   program.NAME   host executable for a DOS program name (program.QSCROLL.EXE = /usr/bin/less);
 //                  a name without "/" is looked up in PATH
+//   frontend       terminal | window              (default terminal)
+//   font           PSF font file for the window   (default the VGA font of console-data)
+//   cell_width     8 | 9                          (default 8; 9 is the VGA's 720-pixel look)
+//   window_scale   whole number 1..16             (default 2)
 // Relative paths are taken from the folder holding machine.cfg, and "~/"
 // is the home folder. Folders, the phone book and programs must exist.
 // Read from the file TOLVAN_MACHINE_CFG names (set for child programs so
@@ -20,6 +24,7 @@
 #include <string>
 #include <vector>
 
+#include "host/psf_font.h"
 #include "platform/machine.h"
 
 namespace host {
@@ -37,6 +42,12 @@ struct MachineFile {
   pc::PrinterConfig lpt[3];
   std::filesystem::path phonebook;
   std::vector<std::pair<std::string, std::filesystem::path>> programs;
+  // The front end, and the window's look.
+  bool window = false;
+  std::filesystem::path font_path;  // empty: the default font
+  TextFont font;                    // read from font_path when it is set
+  int cell_width = 8;
+  int window_scale = 2;
 };
 
 struct ConfigError {
@@ -54,6 +65,8 @@ MachineFile LoadMachineConfig(std::vector<ConfigError>& errors);
 std::filesystem::path ProgramDir();
 // The user's home folder ($HOME, else the password database).
 std::filesystem::path HomeDir();
+// An executable file of this name in a folder of $PATH.
+bool FindInPath(const std::string& name, std::filesystem::path& found);
 
 // The machine a parsed file describes, without its line backends (which
 // BootProgram builds): drives with the defaults C: = home folder and A: =

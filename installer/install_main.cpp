@@ -5,6 +5,6 @@
 #include "platform/machine.h"
 
 int main(int argc, char** argv) {
-  host::BootProgram(argc, argv);
+  host::BootProgram(argc, argv, {"INSTALL"});  // closing the window ends it as Esc does
   pc::RunProgram(&installer::RunInstaller);
 }

@@ -16,6 +16,6 @@ int Body() {
 }  // namespace
 
 int main(int argc, char** argv) {
-  host::BootProgram(argc, argv);
+  host::BootProgram(argc, argv, {"QS"});  // closing the window ends it as Esc does
   pc::RunProgram(Body);
 }
