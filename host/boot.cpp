@@ -35,7 +35,13 @@ std::unique_ptr<pc::FrontEnd> OpenWindow(const MachineFile& file, const ProgramW
   options.close_scan = program.close_scan;
   options.close_ch = program.close_ch;
   std::string why;
-  std::unique_ptr<pc::FrontEnd> window = WindowFrontEnd::Open(options, why);
+  std::unique_ptr<pc::FrontEnd> window;
+  const auto set = [](const char* name) { const char* v = std::getenv(name); return v != nullptr && *v != '\0'; };
+  if (!set("DISPLAY") && !set("WAYLAND_DISPLAY") && !set("SDL_VIDEODRIVER")) {
+    why = "no display (neither DISPLAY nor WAYLAND_DISPLAY is set)";
+  } else {
+    window = WindowFrontEnd::Open(options, why);
+  }
   if (!window) std::fprintf(stderr, "frontend = window: %s; using the terminal.\n", why.c_str());
   return window;
 }

@@ -77,6 +77,14 @@ CursorLines EmulatedCursorLines(int start, int end, int cell_height) {
   return {start, std::min(end, bottom)};
 }
 
+PictureFit FitPicture(int area_width, int area_height, int base_width, int base_height) {
+  PictureFit fit;
+  fit.scale = std::max(1, std::min(area_width / base_width, area_height / base_height));
+  fit.x = (area_width - base_width * fit.scale) / 2;
+  fit.y = (area_height - base_height * fit.scale) / 2;
+  return fit;
+}
+
 VgaTextPainter::VgaTextPainter(const TextFont& font, int cell_width)
     : font_(font), cell_width_(cell_width == 9 ? 9 : 8), looks_(kScreenCells, kNoLook) {
   SetScale(1);

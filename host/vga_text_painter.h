@@ -34,6 +34,14 @@ struct CursorLines {
 // bottom, a half block fills the lower half. Start past end is no cursor.
 CursorLines EmulatedCursorLines(int start, int end, int cell_height);
 
+// ---- Layout ----
+// The picture in an area (a window, the full screen): the largest whole
+// scale that fits (at least 1), centred; the rest of the area is black.
+struct PictureFit {
+  int scale = 1, x = 0, y = 0;
+};
+PictureFit FitPicture(int area_width, int area_height, int base_width, int base_height);
+
 // ---- Painting ----
 struct PixelRect {
   int x = 0, y = 0, w = 0, h = 0;

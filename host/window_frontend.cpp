@@ -485,11 +485,11 @@ void WindowScreen::Present() {
 bool WindowScreen::Relayout(SDL_Surface* surface) {
   surface_w_ = surface->w;
   surface_h_ = surface->h;
-  const int base_w = painter_.width() / painter_.scale(), base_h = painter_.height() / painter_.scale();
-  const int scale = std::max(1, std::min(surface->w / base_w, surface->h / base_h));
-  painter_.SetScale(scale);
-  origin_x_ = (surface->w - painter_.width()) / 2;
-  origin_y_ = (surface->h - painter_.height()) / 2;
+  const PictureFit fit = FitPicture(surface->w, surface->h, painter_.width() / painter_.scale(),
+                                    painter_.height() / painter_.scale());
+  painter_.SetScale(fit.scale);
+  origin_x_ = fit.x;
+  origin_y_ = fit.y;
   const Uint32 format = surface->format->BytesPerPixel == 4 ? surface->format->format
                                                              : static_cast<Uint32>(SDL_PIXELFORMAT_XRGB8888);
   if (canvas_ == nullptr || canvas_->w != painter_.width() || canvas_->h != painter_.height() ||
@@ -741,7 +741,9 @@ void WindowScreen::Resume() {
   SDL_PumpEvents();
   SDL_FlushEvents(SDL_KEYDOWN, SDL_MOUSEWHEEL);
   keys_.Reset();
+  // Back in front, with the keyboard (which the child's window had).
   SDL_RaiseWindow(window_);
+  SDL_SetWindowInputFocus(window_);
   painter_.Invalidate();
   full_update_ = true;
   Draw(NowNs(), true);

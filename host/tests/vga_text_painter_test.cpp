@@ -168,6 +168,26 @@ TEST(VgaTextPainter, OnlyChangedCellsArePaintedAgain) {
   EXPECT_EQ(p.Paint(), kScreenCells);
 }
 
+TEST(VgaTextPainter, PictureFitsAtAWholeScaleCentred) {
+  const struct {
+    int w, h, base_w, base_h, scale, x, y;
+  } cases[] = {
+      {1280, 800, 640, 400, 2, 0, 0},      // the window as opened
+      {1920, 1080, 640, 400, 2, 320, 140},  // full screen
+      {1920, 1080, 720, 400, 2, 240, 140},  // 9-pixel cells
+      {2560, 1440, 640, 400, 3, 320, 120},
+      {1400, 1000, 640, 350, 2, 60, 150},   // 14-line font
+      {1000, 700, 640, 400, 1, 180, 150},   // between scales: the smaller one
+      {600, 300, 640, 400, 1, -20, -50},    // smaller than the picture: scale 1, clipped
+  };
+  for (const auto& c : cases) {
+    const PictureFit fit = FitPicture(c.w, c.h, c.base_w, c.base_h);
+    EXPECT_EQ(fit.scale, c.scale) << c.w << "x" << c.h;
+    EXPECT_EQ(fit.x, c.x) << c.w << "x" << c.h;
+    EXPECT_EQ(fit.y, c.y) << c.w << "x" << c.h;
+  }
+}
+
 TEST(VgaTextPainter, CursorEmulationOfTheVgaBios) {
   const struct {
     int start, end, height, first, last;

@@ -8,11 +8,15 @@ VGA palette say a list of cells must give, pixel for pixel.
   vga_screen.py wait   WINDOW TEXT [SECONDS] [...]           until TEXT is on it
   vga_screen.py cell   WINDOW COLUMN ROW [...]               "CHAR FG BG" of one cell
   vga_screen.py geometry WINDOW                              "scale x y" of the picture
+  vga_screen.py close  WINDOW                                asks the window to close, as a
+                                                             window manager's close button does
 
 WINDOW is an X window id; DISPLAY names the server. Pixels come from
 ImageMagick's "import -window ID -depth 8 ppm:-".
 """
 import argparse
+import ctypes
+import ctypes.util
 import gzip
 import subprocess
 import sys
@@ -56,8 +60,9 @@ class Capture:
     """The pixels of one window."""
 
     def __init__(self, window):
+        # import waits for a click when the window is gone: bounded.
         ppm = subprocess.run(["import", "-window", str(window), "-depth", "8", "ppm:-"],
-                             check=True, capture_output=True).stdout
+                             check=True, capture_output=True, timeout=10).stdout
         # P6 header: magic, width, height, maximum, each after blanks.
         fields, pos = [], 0
         while len(fields) < 4:
@@ -110,6 +115,13 @@ class Screen:
                 rows = tuple(sum(0x80 >> x for x in range(8) if line[x] == fg) for line in grid)
                 if rows in self.glyphs:
                     return glyph_text(self.glyphs[rows]), index(fg), index(bg)
+            # The cursor's solid lines over a character: match the other lines.
+            for fg, bg in (colours, colours[::-1]):
+                rows = [sum(0x80 >> x for x in range(8) if line[x] == fg) for line in grid]
+                keep = [y for y, bits in enumerate(rows) if bits != 0xFF]
+                for c in range(256):
+                    if all(self.font[c][y] == rows[y] for y in keep):
+                        return glyph_text(c), index(fg), index(bg)
         return "?", -1, -1
 
     def text(self):
@@ -150,14 +162,49 @@ def compare_cells(screen, cells):
     return None
 
 
+def close_window(window):
+    """Sends WM_DELETE_WINDOW, the request a window manager sends when its
+    close button is pressed (there is no window manager under Xvfb)."""
+    x = ctypes.CDLL(ctypes.util.find_library("X11"))
+    x.XOpenDisplay.restype = ctypes.c_void_p
+    x.XOpenDisplay.argtypes = [ctypes.c_char_p]
+    x.XInternAtom.restype = ctypes.c_ulong
+    x.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
+    x.XSendEvent.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_long, ctypes.c_void_p]
+    x.XFlush.argtypes = [ctypes.c_void_p]
+    x.XCloseDisplay.argtypes = [ctypes.c_void_p]
+
+    class ClientMessage(ctypes.Structure):  # XClientMessageEvent, padded to an XEvent
+        _fields_ = [("type", ctypes.c_int), ("serial", ctypes.c_ulong), ("send_event", ctypes.c_int),
+                    ("display", ctypes.c_void_p), ("window", ctypes.c_ulong),
+                    ("message_type", ctypes.c_ulong), ("format", ctypes.c_int),
+                    ("data", ctypes.c_long * 5), ("pad", ctypes.c_long * 24)]
+
+    display = x.XOpenDisplay(None)
+    if not display:
+        raise SystemExit("cannot open the display")
+    event = ClientMessage()
+    event.type = 33  # ClientMessage
+    event.window = int(window)
+    event.message_type = x.XInternAtom(display, b"WM_PROTOCOLS", 0)
+    event.format = 32
+    event.data[0] = x.XInternAtom(display, b"WM_DELETE_WINDOW", 0)
+    x.XSendEvent(display, int(window), 0, 0, ctypes.byref(event))
+    x.XFlush(display)
+    x.XCloseDisplay(display)
+
+
 def main():
     parser = argparse.ArgumentParser()
-    parser.add_argument("command", choices=["text", "wait", "cell", "geometry"])
+    parser.add_argument("command", choices=["text", "wait", "cell", "geometry", "close"])
     parser.add_argument("window")
     parser.add_argument("args", nargs="*")
     parser.add_argument("--font", default=DEFAULT_FONT)
     parser.add_argument("--cell-width", type=int, default=8)
     a = parser.parse_args()
+    if a.command == "close":
+        close_window(a.window)
+        return 0
     font = load_font(a.font)
     screen = lambda: Screen(Capture(a.window), font, a.cell_width)
     if a.command == "text":
@@ -174,7 +221,7 @@ def main():
         while time.time() < deadline:
             try:
                 lines = screen().text()
-            except subprocess.CalledProcessError:
+            except (subprocess.CalledProcessError, subprocess.TimeoutExpired):
                 lines = []  # the window is not there (yet)
             if any(want in line for line in lines):
                 return 0
