@@ -1,5 +1,6 @@
-// The descriptor of a window's display connection (X11 or Wayland), which
-// becomes readable when the display sends events. Kept apart because the
+// A window's display connection (X11 or Wayland): its descriptor, which
+// becomes readable when the display sends events, and whether events were
+// already read from it that SDL has not taken yet. Kept apart because the
 // window system's headers define names (None, Status ...) that clash with
 // the rest of the program.
 #pragma once
@@ -8,7 +9,14 @@ struct SDL_Window;
 
 namespace host {
 
-// -1 when SDL's video driver gives none.
-int DisplayConnectionFd(SDL_Window* window);
+struct DisplayConnection {
+  int fd = -1;                  // -1 when SDL's video driver gives none
+  void* x11_display = nullptr;  // set for X11
+};
+DisplayConnection ConnectionOf(SDL_Window* window);
+
+// True when events wait in the connection's own queue, where the descriptor
+// no longer tells of them (only X11 can say: elsewhere always true).
+bool EventsQueued(const DisplayConnection& connection);
 
 }  // namespace host

@@ -150,6 +150,7 @@ class WindowScreen final : public WindowFrontEnd {
   SDL_Surface* canvas_ = nullptr;   // the picture, in the window's pixel format
   bool acquired_ = false;
   int epoll_fd_ = -1, wake_fd_ = -1, timer_fd_ = -1, display_fd_ = -1;
+  DisplayConnection display_;
 
   bool shown_ = false, suspended_ = false, ended_ = false, busy_ = false;
   bool input_polled_ = false, content_seen_ = false, host_output_seen_ = false;
@@ -233,7 +234,8 @@ bool WindowScreen::Init(std::string& error) {
   epoll_fd_ = epoll_create1(EPOLL_CLOEXEC);
   wake_fd_ = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
   timer_fd_ = timerfd_create(CLOCK_MONOTONIC, TFD_NONBLOCK | TFD_CLOEXEC);
-  display_fd_ = DisplayConnectionFd(window_);
+  display_ = ConnectionOf(window_);
+  display_fd_ = display_.fd;
   if (epoll_fd_ < 0 || wake_fd_ < 0 || timer_fd_ < 0) {
     error = std::string("cannot wait for window events: ") + std::strerror(errno);
     return false;
@@ -338,7 +340,7 @@ void WindowScreen::PollSuspended() {
 // Events SDL read from the display while painting stay in its queue, where
 // the display descriptor no longer tells of them.
 void WindowScreen::WakeIfQueued() {
-  SDL_PumpEvents();
+  if (EventsQueued(display_)) SDL_PumpEvents();
   if (SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT)) {
     const uint64_t one = 1;
     if (write(wake_fd_, &one, sizeof one) < 0) {
