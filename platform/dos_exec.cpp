@@ -228,6 +228,22 @@ void WaitForChild(pid_t pid, int& status) {
   if (exit_fd >= 0) close(exit_fd);
 }
 
+// The child has the COM line for as long as it runs.
+class LineLoan {
+ public:
+  explicit LineLoan(Uart* uart) : uart_(uart) {
+    if (uart_) uart_->LendToChild(true);
+  }
+  ~LineLoan() {
+    if (uart_) uart_->LendToChild(false);
+  }
+  LineLoan(const LineLoan&) = delete;
+  LineLoan& operator=(const LineLoan&) = delete;
+
+ private:
+  Uart* uart_;
+};
+
 int DecodeStatus(int status) {
   if (WIFEXITED(status)) return WEXITSTATUS(status);
   if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
@@ -310,10 +326,11 @@ void Relay(int master, LineBackend& line, pid_t pid, int& status) {
 uint16_t RunChild(Child line_spec) {
   InterruptWindow();
   LineBackend* line = nullptr;
+  Uart* uart = nullptr;
   int direct = -1, master = -1, slave = -1, direct_flags = -1;
   std::string line_name;
   if (line_spec.line_port != 0) {
-    Uart* uart = line_spec.line_port >= 1 && line_spec.line_port <= 4 ? ComUart(line_spec.line_port) : nullptr;
+    uart = line_spec.line_port >= 1 && line_spec.line_port <= 4 ? ComUart(line_spec.line_port) : nullptr;
     line = uart != nullptr ? uart->Backend() : nullptr;
     if (line == nullptr) return kErrNotReady;
     direct = line->DirectChildFd();
@@ -360,6 +377,7 @@ uint16_t RunChild(Child line_spec) {
   int report[2];  // carries errno of a failed execve
   if (pipe2(report, O_CLOEXEC) != 0) report[0] = report[1] = -1;
 
+  LineLoan loan(uart);
   if (!line_spec.banner.empty()) ConsoleWrite(line_spec.banner + "\r\n");
   const pid_t pid = fork();
   if (pid == 0) {
