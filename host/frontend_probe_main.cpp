@@ -17,6 +17,7 @@
 
 #include "host/cp437.h"
 #include "host/ncurses_frontend.h"
+#include "host/speaker_output.h"
 #include "host/window_frontend.h"
 #include "platform/bios.h"
 #include "platform/cpu.h"
@@ -140,6 +141,8 @@ int main(int argc, char** argv) {
   } else {
     front_end = host::MakeNcursesFrontEnd();
   }
-  pc::Boot({}, front_end.get());
+  pc::MachineConfig config;
+  config.speaker = std::make_unique<host::BellSink>(front_end.get());  // tones ring the bell (a window flashes)
+  pc::Boot(std::move(config), front_end.get());
   pc::RunProgram(&Body);
 }

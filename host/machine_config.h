@@ -9,6 +9,7 @@
 //   phonebook      file of "number = host[:port] [telnet|raw]" lines for the modem
 //   program.NAME   host executable for a DOS program name (program.QSCROLL.EXE = /usr/bin/less);
 //                  a name without "/" is looked up in PATH
+//   speaker        audio | bell | off | wav:PATH       (default audio)
 //   frontend       terminal | window              (default terminal)
 //   font           PSF font file for the window   (default the VGA font of console-data)
 //   cell_width     8 | 9                          (default 8; 9 is the VGA's 720-pixel look)
@@ -34,6 +35,12 @@ struct LineSpec {
   std::string argument;       // device, host:port or command
 };
 
+struct SpeakerSpec {
+  enum class Kind { kAudio, kBell, kOff, kWav } kind = Kind::kAudio;
+  std::filesystem::path wav;  // kWav: the recording
+  std::string where;          // "machine.cfg:7", for messages about it later
+};
+
 struct MachineFile {
   std::filesystem::path source;  // empty when no file was found
   LineSpec com[4];
@@ -42,6 +49,7 @@ struct MachineFile {
   pc::PrinterConfig lpt[3];
   std::filesystem::path phonebook;
   std::vector<std::pair<std::string, std::filesystem::path>> programs;
+  SpeakerSpec speaker;
   // The front end, and the window's look.
   bool window = false;
   std::filesystem::path font_path;  // empty: the default font

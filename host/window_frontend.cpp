@@ -47,7 +47,6 @@ namespace {
 constexpr uint64_t kFrameGapNs = 1000000000 / 60;      // at most 60 pictures a second
 constexpr uint64_t kTakeGraceNs = 100000000;           // a screen gone within this is a usage text
 constexpr uint64_t kFlashNs = 120000000;
-constexpr uint64_t kBellSpacingNs = 100000000;
 constexpr uint64_t kNoDisplayFdTickNs = 20000000;      // input polling where SDL gives no descriptor
 constexpr size_t kInputLimit = 1 << 16;                // room for a pasted text
 constexpr int kMaxWheelSteps = 3;
@@ -105,7 +104,7 @@ class WindowScreen final : public WindowFrontEnd {
   void Resume() override;
   std::vector<std::string> PrepareChild(pc::ChildKind kind) override;
   void PollSuspended() override;
-  void Tone(unsigned hz) override;
+  void Bell() override { Flash(); }
   void HostOutput(std::string_view utf8) override;
   uint64_t frames_drawn() const override { return frames_; }
 
@@ -184,8 +183,6 @@ class WindowScreen final : public WindowFrontEnd {
   uint8_t buttons_ = 0;
   int pointer_column_ = 0, pointer_row_ = 0;
 
-  unsigned tone_ = 0;
-  uint64_t last_bell_ns_ = 0;
   HostStdout stdout_;
 };
 
@@ -689,7 +686,7 @@ void WindowScreen::Flash() {
   Draw(now, true);
 }
 
-// ---- Child programs, sound, text output ----
+// ---- Child programs, text output ----
 
 std::vector<std::string> WindowScreen::PrepareChild(pc::ChildKind kind) {
   note_ = Note::kNone;
@@ -749,16 +746,6 @@ void WindowScreen::Resume() {
   painter_.Invalidate();
   full_update_ = true;
   Draw(NowNs(), true);
-}
-
-void WindowScreen::Tone(unsigned hz) {
-  const bool starts = hz != 0 && tone_ == 0;
-  tone_ = hz;
-  if (!starts || ended_) return;
-  const uint64_t now = NowNs();
-  if (now - last_bell_ns_ < kBellSpacingNs) return;  // a melody is not a string of flashes
-  last_bell_ns_ = now;
-  Flash();
 }
 
 void WindowScreen::HostOutput(std::string_view utf8) {
