@@ -327,11 +327,11 @@ void WindowScreen::PollSuspended() {
   Busy busy(busy_);
   Drain();
   SDL_PumpEvents();
+  // Window events are served now; keys and clicks wait in SDL's queue
+  // until the program has the window back (typed ahead, as on the PC).
   SDL_Event e;
-  while (SDL_PeepEvents(&e, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) {
-    if (e.type == SDL_WINDOWEVENT) HandleWindowEvent(e.window);  // input is dropped
-  }
-  WakeIfQueued();
+  while (SDL_PeepEvents(&e, 1, SDL_GETEVENT, SDL_WINDOWEVENT, SDL_WINDOWEVENT) > 0) HandleWindowEvent(e.window);
+  SDL_FlushEvent(SDL_QUIT);
 }
 
 // Events SDL read from the display while painting stay in its queue, where
@@ -736,9 +736,6 @@ void WindowScreen::Resume() {
   note_ = Note::kNone;
   unsetenv(kPlaceVariable);
   if (ended_ || !shown_) return;
-  // What was typed at this window meanwhile is not for the program.
-  SDL_PumpEvents();
-  SDL_FlushEvents(SDL_KEYDOWN, SDL_MOUSEWHEEL);
   keys_.Reset();
   // Back in front, with the keyboard (which the child's window had).
   SDL_RaiseWindow(window_);
@@ -746,6 +743,7 @@ void WindowScreen::Resume() {
   painter_.Invalidate();
   full_update_ = true;
   Draw(NowNs(), true);
+  WakeIfQueued();  // what was typed meanwhile
 }
 
 void WindowScreen::HostOutput(std::string_view utf8) {

@@ -42,7 +42,7 @@ class FrontEnd {
   // nothing to run it on the host terminal as it is.
   virtual std::vector<std::string> PrepareChild(ChildKind /*kind*/) { return {}; }
   // While a child runs: called when InputFd is readable, so that a window
-  // can repaint itself and answer its window system. Input is dropped.
+  // can repaint itself and answer its window system. Input waits.
   virtual void PollSuspended() {}
 
   // Speaker, on a machine built without a speaker sink (tests): every

@@ -80,6 +80,7 @@ e2e_window_wait "Text File Viewer"
 e2e_xkeys Escape
 e2e_window_gone QS
 WINDOW=$tolvan
+e2e_until 10 sh -c "[ \"\$(xdotool getwindowfocus)\" = $tolvan ]" || e2e_fail "TOLVAN's window did not get the keyboard back"
 e2e_xkeys alt+d
 e2e_window_wait "Total Records:"
 e2e_xkeys Escape
