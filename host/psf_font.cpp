@@ -7,6 +7,7 @@
 #include <map>
 
 #include "host/cp437.h"
+#include "platform/utf8.h"
 
 namespace host {
 namespace {
@@ -89,7 +90,7 @@ std::vector<std::vector<char32_t>> ReadTable(std::string_view t, const Layout& l
           continue;
         }
         char32_t cp = 0;
-        if (DecodeUtf8(t, pos, cp) && !sequences) table[glyph].push_back(cp);
+        if (pc::utf8::Decode(t, pos, cp) && !sequences) table[glyph].push_back(cp);
       } else {
         if (pos + 2 > t.size()) return table;
         const auto v = static_cast<char32_t>(static_cast<uint8_t>(t[pos]) | static_cast<uint8_t>(t[pos + 1]) << 8);

@@ -2,6 +2,7 @@
 #include "host/window_keys.h"
 
 #include "host/cp437.h"
+#include "platform/utf8.h"
 #include "host/scan_codes.h"
 
 namespace host {
@@ -122,7 +123,7 @@ void WindowKeyboard::Text(const char* utf8, std::vector<DecodedInput>& out) {
   std::vector<char32_t> chars;
   for (size_t pos = 0; pos < text.size();) {
     char32_t cp = 0;
-    if (DecodeUtf8(text, pos, cp)) chars.push_back(cp);
+    if (pc::utf8::Decode(text, pos, cp)) chars.push_back(cp);
   }
   if (alt_pending_) {
     // Right Alt typed the key's own character: it was Alt after all.
@@ -212,7 +213,7 @@ void PasteAsKeys(std::string_view utf8, std::vector<DecodedInput>& out) {
   bool after_cr = false;
   for (size_t pos = 0; pos < utf8.size();) {
     char32_t cp = 0;
-    if (!DecodeUtf8(utf8, pos, cp)) continue;
+    if (!pc::utf8::Decode(utf8, pos, cp)) continue;
     const bool lf_after_cr = cp == U'\n' && after_cr;
     after_cr = cp == U'\r';
     if (lf_after_cr) continue;
