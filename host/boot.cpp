@@ -1,5 +1,5 @@
 // Starting a program on the emulated PC: machine.cfg, the line backends,
-// the ncurses front end, then the machine itself.
+// the ncurses front end and the speaker's sink, then the machine itself.
 #include "host/boot.h"
 
 #include <cstdio>
@@ -10,8 +10,10 @@
 #include "host/machine_config.h"
 #include "host/ncurses_frontend.h"
 #include "host/shipped_folders.h"
+#include "host/speaker_output.h"
 #include "platform/machine.h"
 #include "platform/runtime.h"
+#include "platform/utf8.h"
 
 namespace host {
 
@@ -33,15 +35,24 @@ void BootProgram(int argc, char** argv) {
     std::string error;
     config.com[n] = MakeLineBackend(file.com[n], options, error);
     if (!config.com[n]) {
-      std::fprintf(stderr, "COM%d (%s%s%s): %s; the port is left out.\n", n + 1,
-                   file.com[n].kind.c_str(), file.com[n].argument.empty() ? "" : ":",
-                   file.com[n].argument.c_str(), error.empty() ? "cannot be set up" : error.c_str());
+      // The line's address and the error may quote host names: shown safely.
+      const std::string line = file.com[n].kind + (file.com[n].argument.empty() ? "" : ":") + file.com[n].argument;
+      const std::string message = "COM" + std::to_string(n + 1) + " (" + line +
+                                  "): " + (error.empty() ? "cannot be set up" : error) + "; the port is left out.";
+      std::fprintf(stderr, "%s\n", pc::utf8::Printable(message).c_str());
     }
   }
   pc::rt::SetProgramArgs(argc, argv);
 
   static std::unique_ptr<pc::FrontEnd> front_end;
   front_end = MakeNcursesFrontEnd();
+  std::string speaker_error;
+  config.speaker = MakeSpeakerSink(file.speaker, front_end.get(), pc::SpeakerClockNs(), &speaker_error);
+  if (!config.speaker) {
+    std::fprintf(stderr, "%s: speaker: %s\n", file.speaker.where.c_str(), speaker_error.c_str());
+    std::exit(2);
+  }
+  if (file.speaker.kind == SpeakerSpec::Kind::kWav) setenv(kRecordingEnv, file.speaker.wav.c_str(), 1);
   pc::Boot(std::move(config), front_end.get());
 }
 
