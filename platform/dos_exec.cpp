@@ -255,6 +255,7 @@ void Relay(int master, LineBackend& line, pid_t pid, int& status) {
 
 uint16_t RunChild(const Child& line_spec) {
   InterruptWindow();
+  RunChildStartProcs();
   LineBackend* line = nullptr;
   int direct = -1, master = -1, slave = -1, direct_flags = -1;
   std::string line_name;

@@ -61,6 +61,16 @@ using ExitProc = void (*)();
 void AddExitProc(ExitProc proc);
 void RemoveExitProc(ExitProc proc);
 
+// ---- Before a child program ----
+// Procedures run in the order added just before every child program starts
+// (EXEC, the command interpreter, the shell), as a program that hooks the
+// DOS EXEC call would, so that what it buffers reaches its files before
+// another program looks at them. Adding the same procedure again does
+// nothing; a reset discards them.
+void AddChildStartProc(ExitProc proc);
+void RemoveChildStartProc(ExitProc proc);
+void RunChildStartProcs();
+
 // Runs the exit chain, hands the terminal back and ends the process.
 [[noreturn]] void Terminate(int exit_code);
 

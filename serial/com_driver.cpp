@@ -220,6 +220,7 @@ uint16_t ComIrq() { return State().irq; }
 uint32_t ComCurrentSpeed() { return State().speed; }
 uint8_t ComLineStatus() { return State().line_status; }
 int16_t ComReceiveCount() { return State().rx_count; }
+ComTraffic ComLineTraffic() { return State().traffic; }
 
 void ComResetForTests() {
   detail::ComState& s = State();

@@ -87,6 +87,15 @@ uint32_t ComCurrentSpeed();
 uint8_t ComLineStatus();
 int16_t ComReceiveCount();
 
+// Bytes the handler has read from and written to the UART since start-up,
+// flow control characters included. They keep counting across ComInit,
+// ComOpen and ComClose, so a caller takes the difference over a period.
+struct ComTraffic {
+  uint32_t received = 0;
+  uint32_t sent = 0;
+};
+ComTraffic ComLineTraffic();
+
 // Back to the state before any ComInit (for tests): no rings, no port,
 // default settings and tables.
 void ComResetForTests();

@@ -9,6 +9,7 @@
 #include "platform/runtime.h"
 #include "serial/com_driver.h"
 #include "session/click_bar.h"
+#include "session/capture.h"
 #include "session/click_bar_text.h"
 #include "session/commands.h"
 #include "session/first_run.h"
@@ -16,6 +17,7 @@
 #include "session/remote_start.h"
 #include "session/scrollback.h"
 #include "session/terminal_state.h"
+#include "session/usage_log.h"
 #include "ui/keys.h"
 #include "ui/mouse.h"
 #include "ui/screen.h"
@@ -43,6 +45,7 @@ void ShowReceivedByte(uint8_t b) {
   if (Settings().main.TerminalType == 1) EmuWriteChar(b);
   else EmuFeedByte(b);
   RecordReceived(b);
+  CaptureReceived(b);
   ui::MouseShow();
 }
 
@@ -55,6 +58,7 @@ void HandleKey() {
     default:
       serial::ComPutByte(c);
       RecordTyped(c);
+      NoteSent(c);
       break;
   }
 }
@@ -62,7 +66,11 @@ void HandleKey() {
 }  // namespace
 
 TerminalState& Term() { return g_terminal; }
-void ResetTerminalState() { g_terminal = TerminalState{}; }
+void ResetTerminalState() {
+  g_terminal = TerminalState{};
+  ResetCaptureState();
+  ResetUsageLogState();
+}
 
 void OpeningScreen() {
   ui::ScreenClear(0x20, ' ');
@@ -115,6 +123,8 @@ bool TerminalPass(bool& busy) {
   TerminalState& t = Term();
   busy = false;
   UpdateClickBarClock();
+  WatchCarrier();
+  ReportCaptureFailure();
 
   t.left = t.middle = t.right = false;
   t.mouse_x = t.mouse_y = 0;
@@ -159,6 +169,8 @@ void RunTerminal() {
   ui::MouseShow();
   if (!StartTerminal()) return;
   TerminalLoop();
+  EndUsageLog();
+  StopCapture();
   CloseScrollBack();
   ShutdownPort();
 }

@@ -5,6 +5,7 @@
 #include "config/setup_file.h"
 #include "platform/dos.h"
 #include "platform/runtime.h"
+#include "transfer/transfer_log.h"
 #include "transfer/xmodem.h"
 #include "transfer/zmodem.h"
 #include "ui/menu.h"
@@ -79,7 +80,10 @@ void RunExternal(int direction, const ExtProtocolTable& table, int entry, const 
   const std::string batch = (download ? table.DownloadBatch : table.UploadBatch)[entry].str();
   std::vector<std::string> files;
   if (needs_names) files.push_back(path);
-  RunExternalProtocol(batch, files, Settings().main.ComPort);
+  const bool ran = RunExternalProtocol(batch, files, Settings().main.ComPort) == 0;
+  // The program's exit code is all there is to say how it went.
+  RecordTransfer({table.Names[entry].str(), download, needs_names ? path : "",
+                  ran && pc::dos::ExitCode() == 0 ? "OK" : "failed"});
   saved.Restore();
 }
 
