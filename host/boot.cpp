@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
 
 #include "host/line_backends.h"
@@ -25,7 +26,12 @@ void BootProgram(int argc, char** argv) {
   if (!file.source.empty()) setenv("TOLVAN_MACHINE_CFG", file.source.c_str(), 1);
 
   pc::MachineConfig config = MachineFromFile(file, ProgramDir());
-  const BackendOptions options{file.phonebook};
+  // Without a phonebook key the modem reads phonebook.txt of the TOLVAN
+  // folder (the current one), where tolvan-phonebook puts its numbers.
+  BackendOptions options{file.phonebook};
+  std::error_code ec;
+  if (options.phonebook.empty() && std::filesystem::is_regular_file(kDefaultPhoneBookName, ec))
+    options.phonebook = PhoneBookPath(file, std::filesystem::current_path(ec));
   for (int n = 0; n < 4; ++n) {
     if (file.com[n].kind == "none") continue;
     std::string error;

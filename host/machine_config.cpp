@@ -263,14 +263,14 @@ MachineFile ParseMachineConfig(const std::string& text, const fs::path& source,
   return file;
 }
 
-MachineFile LoadMachineConfig(std::vector<ConfigError>& errors) {
+MachineFile LoadMachineConfig(std::vector<ConfigError>& errors, const fs::path& tolvan_folder) {
   std::vector<fs::path> candidates;
   const char* named = std::getenv("TOLVAN_MACHINE_CFG");
   const bool explicit_file = named != nullptr && *named != '\0';
   if (explicit_file) {
     candidates.emplace_back(named);
   } else {
-    candidates.emplace_back("machine.cfg");
+    candidates.push_back(tolvan_folder.empty() ? fs::path("machine.cfg") : tolvan_folder / "machine.cfg");
     const char* xdg = std::getenv("XDG_CONFIG_HOME");
     const fs::path config_home = xdg != nullptr && *xdg == '/' ? fs::path(xdg) : HomeDir() / ".config";
     candidates.push_back(config_home / "tolvan" / "machine.cfg");
@@ -296,6 +296,10 @@ MachineFile LoadMachineConfig(std::vector<ConfigError>& errors) {
     return ParseMachineConfig(text.str(), path, errors);
   }
   return ParseMachineConfig("", fs::path(), errors);
+}
+
+fs::path PhoneBookPath(const MachineFile& file, const fs::path& folder) {
+  return file.phonebook.empty() ? folder / kDefaultPhoneBookName : file.phonebook;
 }
 
 fs::path ProgramDir() {

@@ -7,6 +7,7 @@
 //   drive_a..drive_z  host folder, or none        (default C: = home, A: = program folder)
 //   lpt1..lpt3     file:PATH | pipe:COMMAND | none   (default none)
 //   phonebook      file of "number = host[:port] [telnet|raw]" lines for the modem
+//                  (default: phonebook.txt in the TOLVAN folder, when it is there)
 //   program.NAME   host executable for a DOS program name (program.QSCROLL.EXE = /usr/bin/less);
 //                  a name without "/" is looked up in PATH
 // Relative paths are taken from the folder holding machine.cfg, and "~/"
@@ -48,7 +49,14 @@ struct ConfigError {
 MachineFile ParseMachineConfig(const std::string& text, const std::filesystem::path& source,
                                std::vector<ConfigError>& errors);
 // Finds and reads machine.cfg as described above; defaults when none exists.
-MachineFile LoadMachineConfig(std::vector<ConfigError>& errors);
+// folder: where the TOLVAN folder's own machine.cfg is looked for (the
+// current folder when empty).
+MachineFile LoadMachineConfig(std::vector<ConfigError>& errors, const std::filesystem::path& folder = {});
+
+// The virtual modem's phone book for a TOLVAN folder: the file machine.cfg
+// names, else phonebook.txt in the folder (which need not exist).
+inline constexpr const char* kDefaultPhoneBookName = "phonebook.txt";
+std::filesystem::path PhoneBookPath(const MachineFile& file, const std::filesystem::path& folder);
 
 // The folder holding the running program (/proc/self/exe's folder).
 std::filesystem::path ProgramDir();
