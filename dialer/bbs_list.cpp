@@ -289,20 +289,24 @@ bool ReadBbsList(std::string_view text, const std::string& file, ListReading& ou
   size_t first = 0;
   while (first < lines.size() && (Trim(lines[first]).empty() || IsComment(Trim(lines[first])))) ++first;
   const bool has_nul = text.find('\0') != std::string_view::npos;
-  if (first < lines.size() && !has_nul && Trim(lines[first]).front() == '[') {
-    out.format = ListFormat::kSyncterm;
-    SynctermReader reader(file, out);
-    for (size_t i = first; i < lines.size(); ++i)
-      if (!reader.Line(lines[i], static_cast<int>(i + 1), error)) return false;
-    reader.End();
-    return true;
-  }
   if (first < lines.size() && !has_nul && IsCsvHeader(lines[first])) {
     out.format = ListFormat::kCsv;
     for (size_t i = first + 1; i < lines.size(); ++i) {
       if (Trim(lines[i]).empty()) continue;
       if (!ReadCsvRow(lines[i], static_cast<int>(i + 1), file, out, error)) return false;
     }
+    return true;
+  }
+  const bool has_section = std::any_of(lines.begin(), lines.end(), [](std::string_view l) {
+    l = Trim(l);
+    return !l.empty() && l.front() == '[';
+  });
+  if (has_section && !has_nul) {
+    out.format = ListFormat::kSyncterm;
+    SynctermReader reader(file, out);
+    for (size_t i = first; i < lines.size(); ++i)
+      if (!reader.Line(lines[i], static_cast<int>(i + 1), error)) return false;
+    reader.End();
     return true;
   }
   error = Where(file, static_cast<int>(std::min(first, lines.empty() ? 0 : lines.size() - 1) + 1)) +
