@@ -66,8 +66,9 @@ bool ZmodemReceiveHere(std::string_view directory, bool display) {
   return ok;
 }
 
-// Starts with the '*' in b. True with the byte to show next in b.
-bool AutoZmodemDetector(uint8_t& b) {
+// Starts with the '*' in b. True with the byte to show next in b;
+// of_download when that byte ended a request that started a download.
+bool AutoZmodemDetector(uint8_t& b, bool& of_download) {
   auto expected = [](int i, uint8_t c) {
     switch (i) {
       case 0: return c == '*';
@@ -93,6 +94,7 @@ bool AutoZmodemDetector(uint8_t& b) {
   screen.Save();
   ZmodemReceiveHere(Settings().main.DownloadDir.str(), true);
   screen.Restore();
+  of_download = true;
   return true;
 }
 
@@ -161,8 +163,9 @@ char GraphicsAdapterReply(int display_type) {
   }
 }
 
-bool RemoteStartSequences(uint8_t& b) {
-  if (Settings().main.AutoZmodem == 1 && b == '*' && !AutoZmodemDetector(b)) return false;
+bool RemoteStartSequences(uint8_t& b, bool& of_download) {
+  of_download = false;
+  if (Settings().main.AutoZmodem == 1 && b == '*' && !AutoZmodemDetector(b, of_download)) return false;
   if (b == kSo && !GraphicsPresentation(b)) return false;
   return true;
 }

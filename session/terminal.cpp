@@ -40,12 +40,14 @@ void SelectEmulation(int terminal_type) {
   }
 }
 
-void ShowReceivedByte(uint8_t b) {
+// capture: false for the last byte of a ZModem request, which belongs to
+// the download it started.
+void ShowReceivedByte(uint8_t b, bool capture) {
   ui::MouseHide();
   if (Settings().main.TerminalType == 1) EmuWriteChar(b);
   else EmuFeedByte(b);
   RecordReceived(b);
-  CaptureReceived(b);
+  if (capture) CaptureReceived(b);
   ui::MouseShow();
 }
 
@@ -135,7 +137,8 @@ bool TerminalPass(bool& busy) {
   uint8_t b = 0;
   if (serial::ComGetByte(b)) {
     busy = true;
-    if (RemoteStartSequences(b)) ShowReceivedByte(b);
+    bool of_download = false;
+    if (RemoteStartSequences(b, of_download)) ShowReceivedByte(b, !of_download);
   }
 
   if (pc::rt::KeyPressed()) {
