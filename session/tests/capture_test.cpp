@@ -29,16 +29,6 @@ class CaptureTest : public TerminalFixture {
     StopCapture();
     TerminalFixture::TearDown();
   }
-  // Runs the loop until the line has delivered everything.
-  void Run(std::string_view bytes) {
-    line_->Push(bytes);
-    bool busy = true;
-    for (int idle = 0; idle < 20;) {
-      TerminalPass(busy);
-      if (busy || line_->Pending() || serial::ComCharReady()) idle = 0;
-      else ++idle, pc::Delay(1);
-    }
-  }
   // Alt-L, with the box it shows read and closed.
   std::string Toggle() {
     std::string box;
@@ -67,7 +57,7 @@ std::string RemoteOutput() {
 }
 
 TEST_F(CaptureTest, KeepsWhatTheRemoteSentByteForByteWhileOn) {
-  Run("before capture\r\n");
+  RunLoop("before capture\r\n");
   const std::string on = Toggle();
   EXPECT_NE(on.find("Capture on: received text is added to"), std::string::npos) << on;
   EXPECT_NE(on.find("C:\\SESSION.CAP"), std::string::npos) << on;
@@ -75,27 +65,27 @@ TEST_F(CaptureTest, KeepsWhatTheRemoteSentByteForByteWhileOn) {
 
   const std::string art = RemoteOutput();
   ASSERT_GT(art.size(), 2048u);
-  Run(art);
+  RunLoop(art);
   // A 1 KB buffer: all but the last part is in the file already.
   EXPECT_EQ(File(), art.substr(0, art.size() / 1024 * 1024));
   // A ZModem start that turns out to be text is kept as text.
-  Run("**\x18" "BX");
+  RunLoop("**\x18" "BX");
   const std::string off = Toggle();
   EXPECT_NE(off.find("Capture off: the file is closed."), std::string::npos) << off;
   EXPECT_FALSE(CaptureOn());
-  Run("after capture\r\n");
+  RunLoop("after capture\r\n");
   EXPECT_EQ(File(), art + "**\x18" "BX");
 
   // On again: added to the end of the same file.
   Toggle();
-  Run("second part");
+  RunLoop("second part");
   StopCapture();
   EXPECT_EQ(File(), art + "**\x18" "BX" + "second part");
 }
 
 TEST_F(CaptureTest, WrittenOutBeforeAChildProgramRuns) {
   Toggle();
-  Run("seen by the child");
+  RunLoop("seen by the child");
   // The child copies the capture file as it finds it.
   ui::RunCommand("cp SESSION.CAP CHILD.CAP");
   EXPECT_EQ(File("CHILD.CAP"), "seen by the child");
@@ -108,7 +98,7 @@ TEST_F(CaptureTest, AFileThatCannotBeOpenedIsReportedAndCaptureStaysOff) {
   EXPECT_NE(box.find("The capture file cannot be opened:"), std::string::npos) << box;
   EXPECT_NE(box.find("C:\\NO\\SUCH\\FOLDER.CAP"), std::string::npos) << box;
   EXPECT_FALSE(CaptureOn());
-  Run("still running");
+  RunLoop("still running");
   EXPECT_NE(screen_.Row(1).find("still running"), std::string::npos);
 }
 
@@ -128,7 +118,7 @@ TEST_F(CaptureTest, AWriteThatFailsTurnsCaptureOffAndIsReported) {
     for (int y = 1; y <= 25; ++y) box += screen_.Row(y) + "\n";
   });
   screen_.Enter();
-  Run(std::string(3000, 'x'));
+  RunLoop(std::string(3000, 'x'));
   setrlimit(RLIMIT_FSIZE, &saved);
   sigaction(SIGXFSZ, &old, nullptr);
   EXPECT_FALSE(CaptureOn());

@@ -38,15 +38,6 @@ class UsageLogTest : public TerminalFixture {
     EmuSetHooks(VideoHooks());
     Settings().main.UsageLogFile = "C:\\TOLVAN.USE";
   }
-  void Run(std::string_view bytes = {}) {
-    line_->Push(bytes);
-    bool busy = true;
-    for (int idle = 0; idle < 20;) {
-      TerminalPass(busy);
-      if (busy || line_->Pending() || serial::ComCharReady()) idle = 0;
-      else ++idle, pc::Delay(1);
-    }
-  }
   std::string Log() {
     std::ifstream in(dir_ / "TOLVAN.USE", std::ios::binary);
     std::stringstream s;
@@ -59,19 +50,19 @@ TEST_F(UsageLogTest, ACallIsOneLineFromCarrierUpToCarrierDown) {
   // Dialled by hand, with a typing mistake put right.
   for (char c : std::string("ATDT 555-01X\b00\r")) NoteSent(static_cast<uint8_t>(c));
   RecordTransfer({"XModem", true, "BEFORE.TXT", "OK"});
-  Run();
+  RunLoop();
   EXPECT_FALSE(CallUp());
   line_->SetDcd(true);
-  Run();
-  Run("CONNECT 2400\r\nWelcome\r\n");  // 23 bytes
+  RunLoop();
+  RunLoop("CONNECT 2400\r\nWelcome\r\n");  // 23 bytes
   EXPECT_TRUE(CallUp());
   screen_.Type("hi");
-  Run();
+  RunLoop();
   Drain();
   // A transfer during the call is named in its line; one before it is not.
   RecordTransfer({"ZModem", false, "UP.ZIP", "OK"});
   line_->SetDcd(false);
-  Run();
+  RunLoop();
   EXPECT_FALSE(CallUp());
   const std::regex line(
       R"(\d{4}-\d\d-\d\d \d\d:\d\d:\d\d \| 555-0100 \| 0:00:0\d \| received 23 \| sent 2 \| ZModem upload UP.ZIP OK\r\n)");
@@ -80,10 +71,10 @@ TEST_F(UsageLogTest, ACallIsOneLineFromCarrierUpToCarrierDown) {
   // The next call: dialled from the directory; a second line is added.
   NoteDialed("Test BBS");
   line_->SetDcd(true);
-  Run();
-  Run("x");
+  RunLoop();
+  RunLoop("x");
   line_->SetDcd(false);
-  Run();
+  RunLoop();
   const std::string log = Log();
   EXPECT_NE(log.find("\r\n"), log.rfind("\r\n")) << log;  // DOS line ends
   EXPECT_NE(log.find(" | Test BBS | 0:00:0"), std::string::npos) << log;
@@ -93,16 +84,16 @@ TEST_F(UsageLogTest, ACallIsOneLineFromCarrierUpToCarrierDown) {
 TEST_F(UsageLogTest, NothingIsWrittenWhenTheLogIsOff) {
   Settings().main.DefaultUsageLog = 2;
   line_->SetDcd(true);
-  Run("text");
+  RunLoop("text");
   line_->SetDcd(false);
-  Run();
+  RunLoop();
   EXPECT_FALSE(std::filesystem::exists(dir_ / "TOLVAN.USE"));
 }
 
 TEST_F(UsageLogTest, ACallStillUpAtTheEndIsWrittenThen) {
   line_->SetDcd(true);
-  Run();
-  Run("text");
+  RunLoop();
+  RunLoop("text");
   // Typed while a call is up is for the remote, not a dial command.
   NoteSent("ATDT999\r");
   EndUsageLog();
