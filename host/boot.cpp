@@ -10,6 +10,7 @@
 #include "host/line_backends.h"
 #include "host/machine_config.h"
 #include "host/ncurses_frontend.h"
+#include "host/shipped_folders.h"
 #include "platform/machine.h"
 #include "platform/runtime.h"
 
@@ -25,7 +26,8 @@ void BootProgram(int argc, char** argv) {
   // Child programs (the viewer, protocol programs) see the same machine.
   if (!file.source.empty()) setenv("TOLVAN_MACHINE_CFG", file.source.c_str(), 1);
 
-  pc::MachineConfig config = MachineFromFile(file, ProgramDir());
+  const std::filesystem::path program_dir = ProgramDir();
+  pc::MachineConfig config = MachineFromFile(file, program_dir, ShippedFolders(program_dir));
   // Without a phonebook key the modem reads phonebook.txt of the TOLVAN
   // folder (the current one), where tolvan-phonebook puts its numbers.
   BackendOptions options{file.phonebook};

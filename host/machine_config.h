@@ -4,7 +4,7 @@
 //   com1..com4     modem | serial:/dev/ttyS0 | tcp:HOST:PORT | telnet:HOST:PORT
 //                  | exec:COMMAND | none          (default com1 = modem)
 //   line_speedup   whole number 1..1000000        (default 1)
-//   drive_a..drive_z  host folder, or none        (default C: = home, A: = program folder)
+//   drive_a..drive_z  host folder, or none        (default C: = home, A: = shipped files' folder)
 //   lpt1..lpt3     file:PATH | pipe:COMMAND | none   (default none)
 //   phonebook      file of "number = host[:port] [telnet|raw]" lines for the modem
 //                  (default: phonebook.txt in the TOLVAN folder, when it is there)
@@ -65,9 +65,12 @@ std::filesystem::path HomeDir();
 
 // The machine a parsed file describes, without its line backends (which
 // BootProgram builds): drives with the defaults C: = home folder and A: =
-// program_dir unless the file sets them, printers, line_speedup, and the
-// table of known programs (pc::dos::DefaultPrograms with the file's
-// program.NAME entries taking precedence).
-pc::MachineConfig MachineFromFile(const MachineFile& file, const std::filesystem::path& program_dir);
+// the folder of shipped_dirs that holds the shipped files (program_dir
+// when none does; see shipped_folders.h) unless the file sets them,
+// printers, line_speedup, the shipped folders, and the table of known
+// programs (pc::dos::DefaultPrograms with the file's program.NAME entries
+// taking precedence).
+pc::MachineConfig MachineFromFile(const MachineFile& file, const std::filesystem::path& program_dir,
+                                  const std::vector<std::filesystem::path>& shipped_dirs);
 
 }  // namespace host

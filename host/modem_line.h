@@ -10,6 +10,10 @@
 // serial side>; refused -> BUSY; no answer within S7 seconds -> NO ANSWER;
 // no network or no route -> NO DIALTONE; an unknown number or a name that
 // does not resolve -> NO CARRIER; the far end hanging up -> NO CARRIER.
+//
+// While RTS is low (the terminal's receive buffer is full, or a hang-up
+// holds MCR at 0) the modem keeps its results and the call's data, and the
+// socket is not read: they come once RTS is up again, nothing is lost.
 #pragma once
 #include <string>
 
@@ -63,6 +67,7 @@ class ModemLine : public pc::LineBackend {
   Mode mode_ = Mode::kCommand;
   uint32_t speed_ = 9600;
   bool dtr_ = false;
+  bool rts_ = false;
 };
 
 }  // namespace host

@@ -9,6 +9,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "host/line_notice.h"
+
 namespace host {
 
 NetLink::NetLink() : inbox_(kInboxBytes), outbox_(kOutboxBytes) {}
@@ -55,7 +57,7 @@ void NetLink::Write(const uint8_t* data, size_t count) {
 
 void NetLink::FlushOutbox() {
   last_flush_us_ = LineClockMicros();
-  if (!FlushQueue(socket_.get(), outbox_)) Drop(std::string("send: ") + std::strerror(errno));
+  if (!FlushQueue(socket_.get(), outbox_)) Drop(ErrnoReason(errno));
 }
 
 uint64_t NetLink::NextDeadline() const {
@@ -66,7 +68,9 @@ uint64_t NetLink::NextDeadline() const {
 
 int NetLink::PollFd() const {
   if (state_ == State::kCalling) return connector_.PollFd();
-  if (state_ == State::kConnected) return socket_.get();
+  // Nothing wanted (not reading, nothing to send): not polled at all, or a
+  // reset connection would report POLLHUP over and over.
+  if (state_ == State::kConnected && PollEvents() != 0) return socket_.get();
   return -1;
 }
 
@@ -75,7 +79,7 @@ short NetLink::PollEvents() const {
   short events = 0;
   // Stop reading while the inbox is nearly full: the far end then waits
   // (TCP flow control) instead of anything being lost.
-  if (inbox_.space() >= 4096) events |= POLLIN;
+  if (reading_ && inbox_.space() >= 4096) events |= POLLIN;
   if (!outbox_.empty()) events |= POLLOUT;
   return events;
 }
@@ -116,7 +120,7 @@ void NetLink::ReadSocket() {
   uint8_t buffer[16384];
   // Telnet decoding never makes data longer, so reading no more than the
   // inbox has room for keeps every decoded byte.
-  while (state_ == State::kConnected && inbox_.space() >= 1024) {
+  while (state_ == State::kConnected && reading_ && inbox_.space() >= 1024) {
     size_t want = std::min(sizeof buffer, inbox_.space());
     ssize_t n = ::recv(socket_.get(), buffer, want, 0);
     if (n == 0) {
@@ -125,7 +129,7 @@ void NetLink::ReadSocket() {
     }
     if (n < 0) {
       if (errno == EINTR) continue;
-      if (errno != EAGAIN && errno != EWOULDBLOCK) Drop(std::string("receive: ") + std::strerror(errno));
+      if (errno != EAGAIN && errno != EWOULDBLOCK) Drop(ErrnoReason(errno));
       return;
     }
     const uint8_t* data = buffer;
@@ -151,7 +155,7 @@ void NetLink::ReadSocket() {
     // full (a server that floods negotiation and never reads) they are lost.
     outbox_.Push(scratch_wire_.data(), scratch_wire_.size());
     if (!FlushQueue(socket_.get(), outbox_)) {
-      Drop(std::string("send: ") + std::strerror(errno));
+      Drop(ErrnoReason(errno));
       return;
     }
   }

@@ -1,11 +1,14 @@
 // The `tcp:HOST:PORT` and `telnet:HOST:PORT` lines: a direct call to one
 // remote system. Raising DTR places the call, dropping DTR ends it; carrier
 // (DCD) is up exactly while the call is connected. The call is placed again
-// on the next rise of DTR after it ended.
+// on the next rise of DTR after it ended. A call that fails or that the far
+// end ends is followed by one NO CARRIER line (LineNotice). While RTS is
+// low nothing is delivered and the socket is not read.
 #pragma once
 #include <string>
 
 #include "host/line_io.h"
+#include "host/line_notice.h"
 #include "host/net_link.h"
 #include "platform/line.h"
 
@@ -17,7 +20,7 @@ class TcpLine : public pc::LineBackend {
 
   TcpLine(HostPort target, WireMode mode);
 
-  size_t Receive(uint8_t* buffer, size_t max) override { return link_.Read(buffer, max); }
+  size_t Receive(uint8_t* buffer, size_t max) override;
   void Transmit(const uint8_t* data, size_t count) override { link_.Write(data, count); }
   void SetControl(bool dtr, bool rts) override;
   pc::ModemLines Status() const override;
@@ -31,11 +34,15 @@ class TcpLine : public pc::LineBackend {
   const NetLink& link() const { return link_; }
 
  private:
+  void NoteOutcome();
+
   HostPort target_;
   WireMode mode_;
   std::string description_;
   NetLink link_;
+  LineNotice notice_;
   bool dtr_ = false;
+  bool rts_ = false;
 };
 
 }  // namespace host

@@ -21,6 +21,10 @@ class CaptureTest : public TerminalFixture {
  protected:
   void SetUp() override {
     TerminalFixture::SetUp();
+    // RTS holds the far end while the terminal is busy, as CTS/RTS does by
+    // default: nothing the line sends is lost.
+    serial::ComCtsFlow = true;
+    line_->SetCts(true);
     OpenLine();
     EmuSetHooks(VideoHooks());
     Settings().main.CaptureFile = "C:\\SESSION.CAP";
