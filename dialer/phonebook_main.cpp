@@ -23,6 +23,7 @@
 #include "dialer/dial_entry.h"
 #include "dialer/directory_import.h"
 #include "host/file_replace.h"
+#include "host/standard_options.h"
 #include "host/machine_config.h"
 #include "host/modem_phonebook.h"
 
@@ -32,13 +33,16 @@ namespace fs = std::filesystem;
 using dialer::ConnectionKind;
 using dialer::Route;
 
-constexpr const char* kUsage =
-    "usage: tolvan-phonebook [--dir DIR] import FILE...\n"
-    "       tolvan-phonebook [--dir DIR] export [--format syncterm|csv]\n"
-    "       tolvan-phonebook [--dir DIR] list\n"
+constexpr const char* kSynopsis =
+    "tolvan-phonebook [--dir DIR] import FILE...\n"
+    "tolvan-phonebook [--dir DIR] export [--format syncterm|csv]\n"
+    "tolvan-phonebook [--dir DIR] list";
+constexpr host::ProgramUsage kUsage{
+    "tolvan-phonebook", kSynopsis,
     "Imports syncterm.lst and CSV (name,address,port,kind) BBS lists into the\n"
-    "dialing directory saledial.dbf of DIR (default: the current folder),\n"
-    "exports it, or lists it.\n";
+    "dialing directory saledial.dbf of DIR (default: the current folder), with\n"
+    "the virtual modem's phone book for addresses the number field cannot hold;\n"
+    "exports the directory as a list, or lists it.\n"};
 
 void Error(const std::string& message) { std::fprintf(stderr, "tolvan-phonebook: %s\n", message.c_str()); }
 
@@ -241,9 +245,15 @@ int Import(const Folder& f, const std::vector<std::string>& files) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  host::AnswerStandardOptions(argc, argv, kUsage);
   Options options;
   if (!ParseArguments(argc, argv, options)) {
-    std::fputs(kUsage, stderr);
+    std::string_view synopsis = kSynopsis;
+    for (const char* prefix = "usage: "; !synopsis.empty(); prefix = "       ") {
+      const size_t end = synopsis.find('\n');
+      std::fprintf(stderr, "%s%.*s\n", prefix, static_cast<int>(synopsis.substr(0, end).size()), synopsis.data());
+      synopsis = end == std::string_view::npos ? std::string_view() : synopsis.substr(end + 1);
+    }
     return 2;
   }
   Folder folder;
