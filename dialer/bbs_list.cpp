@@ -74,6 +74,7 @@ std::string Unusable(BbsEntry& e, bool kind_known, std::string_view kind_text) {
   }
   if (!IsHostText(e.address)) return "'" + e.address + "' is not a host name or address";
   if (!IsUserText(e.user)) return "the user name '" + e.user + "' has blanks or characters a phone book cannot hold";
+  if (e.kind == ConnectionKind::kRlogin && e.user.empty()) return "an RLogin entry needs a user name";
   if (e.port == 0) e.port = KindText(e.kind).default_port;
   if (e.port == 0) return "a raw entry needs a port";
   return {};

@@ -9,10 +9,10 @@ namespace dialer {
 namespace {
 
 constexpr ConnectionKindText kKinds[] = {
-    {ConnectionKind::kTelnet, "Telnet", "telnet", "", 23, false},
+    {ConnectionKind::kTelnet, "Telnet", "telnet", "telnet://", 23, false},
     {ConnectionKind::kRlogin, "RLogin", "rlogin", "rlogin://", 513, true},
     {ConnectionKind::kSsh, "SSH", "ssh", "ssh://", 22, true},
-    {ConnectionKind::kRaw, "Raw", "raw", "", 0, false},
+    {ConnectionKind::kRaw, "Raw", "raw", "raw://", 0, false},
     {ConnectionKind::kModem, "Modem", "modem", "", 0, false},
 };
 

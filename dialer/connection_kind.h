@@ -16,7 +16,7 @@ struct ConnectionKindText {
   ConnectionKind kind;
   const char* list_name;     // syncterm.lst ConnectionType
   const char* word;          // CSV kind, phone-book word
-  const char* url_scheme;    // dial-string prefix ("" = none)
+  const char* url_scheme;    // dial-string prefix of the URL form ("" = none)
   uint16_t default_port;     // 0: the kind has none
   bool carries_user;         // the phone-book line names the user after the word
 };

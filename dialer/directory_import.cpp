@@ -104,15 +104,19 @@ class Importer {
   void Say(int line, std::string message) { result_.messages.push_back({line, std::move(message)}); }
 
   // The address as the number itself, in the first form that fits the
-  // field and that the modem dials as exactly this connection.
+  // field and that the modem dials as exactly this connection: the plain
+  // address (the modem tells telnet by the far end's first byte), then the
+  // kind's URL.
   std::optional<std::string> DirectNumber(const Route& r) const {
     const ConnectionKindText& kind = KindText(r.kind);
     std::vector<std::string> forms;
-    for (bool with_port : {false, true}) {
-      if (!with_port && r.port != kind.default_port) continue;
-      const std::string address = HostPort(r, with_port);
-      if (*kind.url_scheme) forms.push_back(kind.url_scheme + (r.user.empty() ? "" : r.user + "@") + address);
-      else forms.push_back(address);
+    for (bool url : {false, true}) {
+      if (url && !*kind.url_scheme) continue;
+      for (bool with_port : {false, true}) {
+        if (!with_port && r.port != kind.default_port) continue;
+        const std::string address = HostPort(r, with_port);
+        forms.push_back(url ? kind.url_scheme + (r.user.empty() ? "" : r.user + "@") + address : address);
+      }
     }
     for (const std::string& form : forms) {
       if (form.size() > kNumberField) continue;

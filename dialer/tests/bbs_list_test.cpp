@@ -73,6 +73,7 @@ TEST(BbsList, EntriesThatCannotBeDialledAreLeftOutWithTheReason) {
   } cases[] = {
       {"[A]\nConnectionType=Telnet\n", "bbs.lst:1: skipped 'A': no address"},
       {"[A]\nConnectionType=Raw\nAddress=h.example\n", "bbs.lst:1: skipped 'A': a raw entry needs a port"},
+      {"[A]\nConnectionType=RLogin\nAddress=h.example\n", "bbs.lst:1: skipped 'A': an RLogin entry needs a user name"},
       {"[A]\nConnectionType=Shell\nAddress=h.example\n",
        "bbs.lst:1: skipped 'A': connection type 'Shell' is not one TOLVAN can dial"},
       {"[A]\nAddress=h.example org\n", "bbs.lst:1: skipped 'A': 'h.example org' is not a host name or address"},

@@ -73,7 +73,7 @@ const char* const kList =
     "\tPort=2323\n"
     "[Raw Feed]\n"
     "\tConnectionType=Raw\n"
-    "\tAddress=127.0.0.1\n"
+    "\tAddress=raw-feed.example.org\n"
     "\tPort=6000\n"
     "[Raw Without Port]\n"
     "\tConnectionType=Raw\n"
@@ -163,7 +163,7 @@ TEST_F(PhonebookTool, ImportAddsEachSystemOnceAndKeepsTheRecordsThere) {
   std::vector<std::string> book = {
       "# The virtual modem's phone book: number = host:port kind [user]",
       "555-1001 = a-rather-long-host.example.org:2323 telnet  # The Long Address Board",
-      "555-1002 = 127.0.0.1:6000 raw  # Raw Feed",
+      "555-1002 = raw-feed.example.org:6000 raw  # Raw Feed",
   };
   if (ssh) {
     book.push_back("555-1003 = bbs.example.org:22 ssh sysop  # Secure Board");
@@ -197,7 +197,7 @@ TEST_F(PhonebookTool, ImportAddsEachSystemOnceAndKeepsTheRecordsThere) {
   ASSERT_EQ(shown.size(), expected.size());
   EXPECT_EQ(shown[0], "   1: My Own Board                    known.example:2300    9600  N-8-1 C/CR");
   EXPECT_EQ(shown[3], "   4: Raw Feed                        555-1002              115200  N-8-1 C/CR  = "
-                      "127.0.0.1:6000 raw");
+                      "raw-feed.example.org:6000 raw");
 }
 
 TEST_F(PhonebookTool, ALineItCannotReadLeavesTheFolderAsItWas) {
@@ -264,7 +264,8 @@ TEST_F(PhonebookTool, ExportGivesBackWhatImportRead) {
                           "Address=a-rather-long-host.example.org\nPort=2323\n"),
             std::string::npos)
       << syncterm;
-  EXPECT_NE(syncterm.find("[Raw Feed]\nConnectionType=Raw\nAddress=127.0.0.1\nPort=6000\n"), std::string::npos);
+  EXPECT_NE(syncterm.find("[Raw Feed]\nConnectionType=Raw\nAddress=raw-feed.example.org\nPort=6000\n"),
+            std::string::npos);
   EXPECT_NE(syncterm.find("[Old Board]\nConnectionType=Modem\nAddress=555-0199\n"), std::string::npos);
   if (ModemKnowsSsh()) {
     EXPECT_NE(syncterm.find("[Secure Board]\nConnectionType=SSH\nAddress=bbs.example.org\nPort=22\n"

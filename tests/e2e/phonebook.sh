@@ -45,7 +45,7 @@ cat > "$E2E_DIR/syncterm.lst" <<LST
 	Port=2
 [Raw Feed]
 	ConnectionType=Raw
-	Address=127.0.0.1
+	Address=raw-feed.example.org
 	Port=3
 [Raw Without Port]
 	ConnectionType=Raw
