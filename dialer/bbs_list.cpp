@@ -84,7 +84,7 @@ void Finish(BbsEntry& e, bool kind_known, std::string_view kind_text, const std:
             ListReading& out) {
   const std::string why = Unusable(e, kind_known, kind_text);
   if (why.empty()) out.entries.push_back(std::move(e));
-  else out.skipped.push_back({e.line, Where(file, e.line) + "skipped '" + pc::cp437::ToUtf8Name(e.name) + "': " + why});
+  else out.skipped.push_back({e.line, Where(file, e.line) + "skipped '" + ShownText(e.name) + "': " + why});
 }
 
 // ---- syncterm.lst ----
@@ -239,8 +239,6 @@ bool ReadCsvRow(std::string_view line, int number, const std::string& file, List
 
 // ---- Writing ----
 
-std::string Utf8(std::string_view cp437) { return pc::cp437::ToUtf8Name(cp437); }
-
 std::string CsvField(std::string_view text) {
   const bool quote = text.find_first_of(",\"") != std::string_view::npos || Trim(text) != text;
   if (!quote) return std::string(text);
@@ -256,6 +254,13 @@ std::string ParityName(char letter) {
 }
 
 }  // namespace
+
+std::string ShownText(std::string_view cp437) {
+  std::string text(cp437);
+  for (char& c : text)
+    if (static_cast<unsigned char>(c) < ' ' || c == 0x7F) c = '?';
+  return pc::cp437::ToUtf8Name(text);
+}
 
 bool IsHostText(std::string_view text) {
   if (text.empty() || text.size() > 253) return false;
@@ -320,9 +325,9 @@ std::string WriteSyncterm(const std::vector<BbsEntry>& entries) {
   std::string out;
   for (const BbsEntry& e : entries) {
     if (!out.empty()) out += "\n";
-    out += "[" + Utf8(e.name) + "]\n";
+    out += "[" + ShownText(e.name) + "]\n";
     out += "ConnectionType=" + std::string(KindText(e.kind).list_name) + "\n";
-    out += "Address=" + e.address + "\n";
+    out += "Address=" + ShownText(e.address) + "\n";
     if (e.kind != ConnectionKind::kModem) out += "Port=" + std::to_string(e.port) + "\n";
     if (!e.user.empty()) out += "Username=" + e.user + "\n";
     if (e.baud != 115200) out += "BPSRate=" + std::to_string(e.baud) + "\n";
@@ -336,7 +341,7 @@ std::string WriteSyncterm(const std::vector<BbsEntry>& entries) {
 std::string WriteCsv(const std::vector<BbsEntry>& entries) {
   std::string out = std::string(kCsvHeader) + "\n";
   for (const BbsEntry& e : entries) {
-    out += CsvField(Utf8(e.name)) + "," + CsvField(e.address) + "," +
+    out += CsvField(ShownText(e.name)) + "," + CsvField(ShownText(e.address)) + "," +
            (e.kind == ConnectionKind::kModem ? "" : std::to_string(e.port)) + "," + KindText(e.kind).word + "\n";
   }
   return out;

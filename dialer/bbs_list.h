@@ -59,6 +59,11 @@ bool ReadBbsList(std::string_view text, const std::string& file, ListReading& ou
 std::string WriteSyncterm(const std::vector<BbsEntry>& entries);
 std::string WriteCsv(const std::vector<BbsEntry>& entries);
 
+// A directory text (code page 437) as the lists and messages show it:
+// UTF-8, with control characters as '?', so that nothing a record holds
+// can end a list line or reach the user's terminal as a command.
+std::string ShownText(std::string_view cp437);
+
 // Whether text can stand in a phone-book line and a dial string: a host
 // name or IPv4 address of letters, digits, '.', '-' and '_', or an IPv6
 // address; a user without blanks, '#', '=' or control characters; a phone

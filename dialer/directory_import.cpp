@@ -10,7 +10,6 @@
 #include <set>
 
 #include "dialer/directory_list.h"
-#include "platform/codepage.h"
 
 namespace dialer {
 namespace {
@@ -52,8 +51,6 @@ std::string HostPort(const Route& r, bool with_port) {
 
 Route RouteOf(const BbsEntry& e) { return {e.kind, e.address, e.port, e.user}; }
 
-std::string Utf8(std::string_view cp437) { return pc::cp437::ToUtf8Name(cp437); }
-
 class Importer {
  public:
   Importer(const std::string& file, const std::vector<DialEntry>& directory, const ModemDialing& modem)
@@ -69,7 +66,7 @@ class Importer {
 
   void Add(const BbsEntry& e) {
     const std::string where = file_ + ":" + std::to_string(e.line) + ": ";
-    const std::string name = "'" + Utf8(e.name) + "'";
+    const std::string name = "'" + ShownText(e.name) + "'";
     const std::string key = e.kind == ConnectionKind::kModem ? PhoneKey(e.address) : SystemKey(RouteOf(e));
     if (const auto seen = seen_.find(key); seen != seen_.end()) {
       Say(e.line, where + "skipped " + name + ": listed twice (first at line " + std::to_string(seen->second) + ")");
@@ -77,7 +74,7 @@ class Importer {
     }
     seen_.emplace(key, e.line);
     if (const auto there = present_.find(key); there != present_.end()) {
-      Say(e.line, where + "skipped " + name + ": already in the directory as '" + Utf8(there->second) + "'");
+      Say(e.line, where + "skipped " + name + ": already in the directory as '" + ShownText(there->second) + "'");
       return;
     }
     if (!modem_.Dials(e.kind)) {
@@ -169,7 +166,7 @@ ImportResult ImportEntries(const std::vector<BbsEntry>& entries, const std::stri
 std::string PhoneBookLine(std::string_view number, const Route& route, std::string_view name) {
   std::string line = std::string(number) + " = " + HostPort(route, true) + " " + KindText(route.kind).word;
   if (KindText(route.kind).carries_user && !route.user.empty()) line += " " + route.user;
-  if (!name.empty()) line += "  # " + Utf8(name);
+  if (!name.empty()) line += "  # " + ShownText(name);
   return line;
 }
 
@@ -205,7 +202,7 @@ bool ParseDirectory(std::string_view bytes, std::vector<DialEntry>& records) {
 }
 
 std::string ListLine(size_t item, const DialEntry& record, const ModemDialing& modem) {
-  std::string line = Utf8(Trimmed(EntryLine(item, record)));
+  std::string line = ShownText(Trimmed(EntryLine(item, record)));
   const std::string number = Trimmed(record.Number.str());
   if (!number.empty() && modem.Taken(number)) {
     if (const auto route = modem.Resolve(number)) {

@@ -232,7 +232,8 @@ int Import(const Folder& f, const std::vector<std::string>& files) {
       bytes.append(reinterpret_cast<const char*>(&directory[i]), dialer::kDialEntrySize);
     if (!host::ReplaceFile(f.directory_path, bytes, error)) {
       Error(error);
-      Error("nothing was imported; " + f.directory_path.string() + " is as it was");
+      Error("nothing was imported; " + f.directory_path.string() + " is as it was" +
+            (new_numbers > 0 ? " (the new numbers in " + f.book_path.string() + " are used by no record)" : ""));
       return 1;
     }
   }

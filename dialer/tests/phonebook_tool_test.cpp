@@ -309,6 +309,16 @@ TEST_F(PhonebookTool, ThePhoneBookIsTheOneMachineCfgNames) {
   EXPECT_NE(err_.find("machine.cfg:1: phonebook: no phone book file"), std::string::npos) << err_;
 }
 
+TEST_F(PhonebookTool, ControlCharactersOfARecordReachNoOutputAsSuch) {
+  WriteFile(dir_ / "saledial.dbf", Record(MakeEntry("Evil\x1b]0;x\x07\nName", "host\x01.example")));
+  ASSERT_EQ(Run("--dir '" + dir_.string() + "' list"), 0) << err_;
+  EXPECT_EQ(out_.find('\x1b'), std::string::npos) << out_;
+  EXPECT_NE(out_.find("Evil?]0;x??Name"), std::string::npos) << out_;
+  ASSERT_EQ(Run("--dir '" + dir_.string() + "' export"), 0) << err_;
+  EXPECT_EQ(Lines(out_)[0], "[Evil?]0;x??Name]");
+  EXPECT_EQ(Lines(out_)[2], "Address=host?.example");
+}
+
 TEST_F(PhonebookTool, WrongUseAndDamagedFilesAreRefused) {
   struct Case {
     const char* arguments;
