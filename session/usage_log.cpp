@@ -11,7 +11,6 @@
 #include "platform/runtime.h"
 #include "serial/com_driver.h"
 #include "transfer/xport.h"
-#include "ui/message_box.h"
 
 namespace tolvan {
 namespace {
@@ -25,6 +24,7 @@ struct UsageLog {
   serial::ComTraffic start_traffic;
   std::string next_name;  // for the next call to come up
   std::string typed;      // the command line being typed while no call is up
+  bool failure_noted = false;
 };
 UsageLog g_usage;
 
@@ -84,8 +84,7 @@ void StartCall() {
   pc::AddExitProc(EndUsageLog);
 }
 
-// show_failure: a box when the log cannot be written (not at the very end).
-void EndCall(bool show_failure) {
+void EndCall() {
   UsageLog& u = g_usage;
   if (!u.up) return;
   u.up = false;
@@ -99,13 +98,14 @@ void EndCall(bool show_failure) {
   const SetupRecord& s = Settings().main;
   if (s.DefaultUsageLog != 1) return;
   const std::string path = s.UsageLogFile.str();
-  if (Append(path, UsageLine(u.call)) || !show_failure) return;
-  ui::MessageBox box(1, " Usage Log ");
-  box.AddLine("");
-  box.AddLine(" The usage log cannot be written: ");
-  box.AddLine(" " + (path.empty() ? std::string("(no file name set)") : path.substr(0, 72)) + " ");
-  box.AddLine("");
-  box.Show();
+  if (Append(path, UsageLine(u.call)) || u.failure_noted) return;
+  // Said once, when the program ends: a box at every hang-up would stand in
+  // the way of what the line shows then.
+  u.failure_noted = true;
+  char when[16];
+  std::snprintf(when, sizeof when, "%02u:%02u:%02u", u.call.hour, u.call.minute, u.call.second);
+  pc::rt::NoteAtExit("TOLVAN: the usage log " + (path.empty() ? std::string("(no file name set)") : path) +
+                     " cannot be written; the calls from the one at " + when + " on are not in it.");
 }
 
 void TypedLineEnded() {
@@ -160,10 +160,10 @@ void NoteSent(std::string_view bytes) {
 void WatchCarrier() {
   const bool carrier = serial::ComCarrier();
   if (carrier && !g_usage.up) StartCall();
-  else if (!carrier && g_usage.up) EndCall(true);
+  else if (!carrier && g_usage.up) EndCall();
 }
 
-void EndUsageLog() { EndCall(false); }
+void EndUsageLog() { EndCall(); }
 
 bool CallUp() { return g_usage.up; }
 

@@ -9,7 +9,9 @@
 // dial command typed or sent by a macro, "-" when the call was not dialled
 // here), the duration, the bytes the UART received and sent during the call
 // (the terminal's and the built-in transfers'), and the files transferred
-// with protocol, direction, name and result ("no files" when none).
+// with protocol, direction, name and result ("no files" when none). A log
+// that cannot be written is told once, on the user's terminal when the
+// program ends; the session is not interrupted for it.
 #pragma once
 #include <cstdint>
 #include <string>

@@ -2,6 +2,8 @@
 // name it gets, switched off, and a call still up at the end.
 #include "session/usage_log.h"
 
+#include <unistd.h>
+
 #include <fstream>
 #include <regex>
 #include <sstream>
@@ -88,6 +90,25 @@ TEST_F(UsageLogTest, NothingIsWrittenWhenTheLogIsOff) {
   line_->SetDcd(false);
   RunLoop();
   EXPECT_FALSE(std::filesystem::exists(dir_ / "TOLVAN.USE"));
+}
+
+TEST_F(UsageLogTest, ALogThatCannotBeWrittenIsToldOnceAtTheEnd) {
+  Settings().main.UsageLogFile = "C:\\NO\\SUCH\\TOLVAN.USE";
+  EXPECT_EXIT(
+      {
+        dup2(2, 1);  // the note goes to standard output
+        for (int call = 0; call < 2; ++call) {
+          line_->SetDcd(true);
+          RunLoop();
+          line_->SetDcd(false);
+          RunLoop("NO CARRIER\r\n");  // shown: no box stands in the way
+        }
+        const bool shown = screen_.Row(2).find("NO CARRIER") != std::string::npos;
+        pc::Terminate(shown && !CallUp() ? 0 : 1);
+      },
+      ::testing::ExitedWithCode(0),
+      "^TOLVAN: the usage log C:\\\\NO\\\\SUCH\\\\TOLVAN.USE cannot be written; the calls from the one at "
+      "[0-9:]+ on are not in it.\n$");
 }
 
 TEST_F(UsageLogTest, ACallStillUpAtTheEndIsWrittenThen) {
