@@ -127,6 +127,7 @@ void InstallSignalHandlers() {
   sa.sa_flags = SA_RESTART;  // poll still returns EINTR, other calls restart
   for (int s : {SIGINT, SIGTERM, SIGHUP}) sigaction(s, &sa, nullptr);
   signal(SIGPIPE, SIG_IGN);  // a closed socket or pipe is an error, not an end
+  signal(SIGXFSZ, SIG_IGN);  // a file size limit is a full disk (a short write), not an end
 }
 
 void RunExitChain() {

@@ -55,6 +55,17 @@ e2e_descendants() {
   done
 }
 
+# e2e_program_pid <name>: prints the pid of the process of that name that
+# the program in the pane runs as (a descendant of the pane's shell).
+e2e_program_pid() {
+  local pane p
+  pane=$(tmux -L "$E2E_SOCKET" list-panes -t e2e -F '#{pane_pid}' 2>/dev/null) || return 1
+  for p in $(e2e_descendants "$pane"); do
+    if [ "$(cat /proc/"$p"/comm 2>/dev/null)" = "$1" ]; then echo "$p"; return 0; fi
+  done
+  return 1
+}
+
 # e2e_end <pid...>: ends these processes: TERM, and KILL for what still runs
 # two seconds later.
 e2e_end() {
