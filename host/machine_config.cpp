@@ -45,6 +45,7 @@ std::string_view StripComment(std::string_view line) {
 struct Context {
   MachineFile& file;
   fs::path base;  // folder of the file, for relative paths
+  std::string where;  // "machine.cfg:7" of the line being read
 };
 
 fs::path ExpandPath(const std::string& value, const fs::path& base) {
@@ -197,6 +198,27 @@ std::string SetProgram(Context& c, const std::string& name, const std::string& v
   return "";
 }
 
+std::string SetSpeaker(Context& c, const std::string& value) {
+  SpeakerSpec& speaker = c.file.speaker;
+  const std::string lower = Lower(value);
+  const size_t colon = value.find(':');
+  if (lower == "audio" || lower == "bell" || lower == "off") {
+    speaker = {lower == "audio" ? SpeakerSpec::Kind::kAudio
+               : lower == "bell" ? SpeakerSpec::Kind::kBell
+                                 : SpeakerSpec::Kind::kOff,
+               {}, c.where};
+    return "";
+  }
+  if (colon == std::string::npos || Lower(value.substr(0, colon)) != "wav" || Trim(value.substr(colon + 1)).empty()) {
+    return "bad value '" + value + "' (audio, bell, off or wav:PATH)";
+  }
+  const fs::path p = ExpandPath(Trim(value.substr(colon + 1)), c.base);
+  if (IsFolder(p)) return "'" + p.string() + "' is a folder, not a file for the recording";
+  if (!IsFolder(p.parent_path())) return "no folder '" + p.parent_path().string() + "' for the recording";
+  speaker = {SpeakerSpec::Kind::kWav, p, c.where};
+  return "";
+}
+
 const std::vector<std::pair<std::string, Setter>>& Keys() {
   static const auto keys = [] {
     std::vector<std::pair<std::string, Setter>> k;
@@ -214,6 +236,7 @@ const std::vector<std::pair<std::string, Setter>>& Keys() {
                      [n](Context& c, const std::string& v) { return SetPrinter(c, n, v); });
     }
     k.emplace_back("phonebook", SetPhonebook);
+    k.emplace_back("speaker", SetSpeaker);
     return k;
   }();
   return keys;
@@ -245,6 +268,7 @@ MachineFile ParseMachineConfig(const std::string& text, const fs::path& source,
     }
     const std::string key = Lower(Trim(line.substr(0, eq)));
     const std::string value = Trim(line.substr(eq + 1));
+    context.where = source.string() + ":" + std::to_string(number);
     std::string error;
     if (key.rfind("program.", 0) == 0) {
       error = SetProgram(context, Trim(line.substr(8, eq - 8)), value);

@@ -96,7 +96,7 @@ void Build(MachineConfig config, FrontEnd* front_end) {
   cpu_control::Reset();
   pic::control::Reset();
   pic::control::Install();
-  speaker::control::Reset();
+  speaker::control::Reset(std::move(config.speaker));
   speaker::control::Install();
   keyboard::Reset();
   mouse::SetInstalled(true);
@@ -145,6 +145,7 @@ void RunExitChain() {
   RunExitChain();
   DestroyDevices();
   std::fflush(stdout);
+  speaker::control::Finish();  // after the terminal is handed back: it may print a note
   if (message) std::fprintf(stderr, "%s\n", message);
   std::exit(exit_code);
 }

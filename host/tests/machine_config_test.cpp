@@ -70,7 +70,8 @@ TEST_F(MachineConfigTest, ReadsEveryKey) {
       "lpt3 = none\n"
       "phonebook = phones.txt\n"
       "program.QSCROLL.EXE = ./viewer\n"
-      "program.less = sh\n",
+      "program.less = sh\n"
+      "speaker = WAV:dl/tune.wav\n",
       errors);
   ASSERT_TRUE(errors.empty()) << errors[0].message;
   EXPECT_EQ(f.com[0].kind, "none");
@@ -96,6 +97,16 @@ TEST_F(MachineConfigTest, ReadsEveryKey) {
   EXPECT_EQ(f.programs[1].first, "LESS");
   EXPECT_EQ(f.programs[1].second.filename(), "sh");
   EXPECT_EQ(f.source, root_ / "machine.cfg");
+  EXPECT_EQ(f.speaker.kind, host::SpeakerSpec::Kind::kWav);
+  EXPECT_EQ(f.speaker.wav, root_ / "dl" / "tune.wav");
+  EXPECT_EQ(f.speaker.where, (root_ / "machine.cfg").string() + ":16");
+  for (const auto& [text, kind] : {std::pair{"", host::SpeakerSpec::Kind::kAudio},
+                                   {"speaker = audio", host::SpeakerSpec::Kind::kAudio},
+                                   {"speaker = Bell", host::SpeakerSpec::Kind::kBell},
+                                   {"speaker = off", host::SpeakerSpec::Kind::kOff}}) {
+    EXPECT_EQ(Parse(text, errors).speaker.kind, kind) << text;
+  }
+  EXPECT_TRUE(errors.empty());
 }
 
 TEST_F(MachineConfigTest, BadLinesNameFileAndLine) {
@@ -123,6 +134,10 @@ TEST_F(MachineConfigTest, BadLinesNameFileAndLine) {
       {"program.QS = /no/such/qs", ":1: program.qs: '/no/such/qs' is not an executable file"},
       {"program.QS = no-such-program-here", ":1: program.qs: no program 'no-such-program-here' in PATH"},
       {"program. = /bin/sh", ":1: program.: program. needs a DOS program name"},
+      {"speaker = loud", ":1: speaker: bad value 'loud' (audio, bell, off or wav:PATH)"},
+      {"speaker = wav:", ":1: speaker: bad value 'wav:' (audio, bell, off or wav:PATH)"},
+      {"speaker = wav:/no/such/folder/x.wav", ":1: speaker: no folder '/no/such/folder' for the recording"},
+      {"speaker = wav:dl", ":1: speaker: '"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);

@@ -10,6 +10,8 @@ e2e_init() {
   for tool in tmux python3 pgrep; do
     command -v "$tool" >/dev/null || e2e_skip "$tool is not installed"
   done
+  # Programs sound through SDL's silent driver unless a test chooses.
+  export SDL_AUDIODRIVER=${SDL_AUDIODRIVER:-dummy}
   E2E_DIR=$(mktemp -d "/tmp/e2e-$E2E_NAME.XXXXXX")
   E2E_SOCKET="e2e-$E2E_NAME-$$"
   E2E_PIDS=()
