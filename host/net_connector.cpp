@@ -149,6 +149,11 @@ void NetConnector::TryNextAddress() {
     if (!fd) continue;
     int one = 1;
     setsockopt(fd.get(), IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+    // Urgent data stays in the stream, where it was sent: a telnet server's
+    // Synch ("IAC DM" sent urgent, as telnetd does when a program's output
+    // is flushed) then reaches the codec whole instead of leaving a bare DM
+    // byte behind as data, and a raw line loses no byte.
+    setsockopt(fd.get(), SOL_SOCKET, SO_OOBINLINE, &one, sizeof one);
     int rc = connect(fd.get(), reinterpret_cast<const sockaddr*>(&address), length);
     if (rc == 0) {
       socket_ = std::move(fd);

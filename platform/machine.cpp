@@ -38,7 +38,6 @@ struct MachineState {
   FrontEnd* front_end = nullptr;
   std::unique_ptr<Uart> uarts[4];
   std::vector<ExitProc> exit_chain;
-  std::vector<ExitProc> child_start_procs;
   std::vector<void (*)()> reset_hooks;
   bool terminating = false;
 };
@@ -84,7 +83,6 @@ void Build(MachineConfig config, FrontEnd* front_end) {
   DestroyDevices();
   m.front_end = front_end;
   m.exit_chain.clear();
-  m.child_start_procs.clear();
   m.terminating = false;
   // The waits wake for line events a byte time apart (87 us at 115200 bps);
   // the kernel's default timer slack of 50 us on each wake-up would make the
@@ -182,22 +180,6 @@ void RemoveExitProc(ExitProc proc) {
   auto& chain = M().exit_chain;
   auto it = std::find(chain.rbegin(), chain.rend(), proc);
   if (it != chain.rend()) chain.erase(std::next(it).base());
-}
-
-void AddChildStartProc(ExitProc proc) {
-  auto& procs = M().child_start_procs;
-  if (std::find(procs.begin(), procs.end(), proc) == procs.end()) procs.push_back(proc);
-}
-
-void RemoveChildStartProc(ExitProc proc) {
-  auto& procs = M().child_start_procs;
-  procs.erase(std::remove(procs.begin(), procs.end(), proc), procs.end());
-}
-
-void RunChildStartProcs() {
-  // A copy: a procedure may add or remove others while it runs.
-  const std::vector<ExitProc> procs = M().child_start_procs;
-  for (ExitProc proc : procs) proc();
 }
 
 void Terminate(int exit_code) { Finish(exit_code, nullptr); }

@@ -31,6 +31,10 @@ struct MachineConfig {
   std::vector<std::pair<std::string, std::filesystem::path>> programs;
   // Folder holding the running program (for child programs).
   std::filesystem::path program_dir;
+  // Host files the package reads or writes (machine.cfg, the phone book,
+  // the programs and their shipped files): no received file may be one of
+  // them (pc::dos::IsOwnFile).
+  std::vector<std::filesystem::path> own_files;
   // Folders searched, in order, for the files the package ships (help
   // files, the modem database) after the current directory.
   std::vector<std::filesystem::path> shipped_dirs;
@@ -70,16 +74,6 @@ const MachineConfig& Config();
 using ExitProc = void (*)();
 void AddExitProc(ExitProc proc);
 void RemoveExitProc(ExitProc proc);
-
-// ---- Before a child program ----
-// Procedures run in the order added just before every child program starts
-// (EXEC, the command interpreter, the shell), as a program that hooks the
-// DOS EXEC call would, so that what it buffers reaches its files before
-// another program looks at them. Adding the same procedure again does
-// nothing; a reset discards them.
-void AddChildStartProc(ExitProc proc);
-void RemoveChildStartProc(ExitProc proc);
-void RunChildStartProcs();
 
 // Runs the exit chain, hands the terminal back and ends the process.
 [[noreturn]] void Terminate(int exit_code);

@@ -41,7 +41,7 @@ void Box(std::initializer_list<std::string> lines) {
 void CloseFile() {
   pc::dos::Close(g_capture.handle);
   pc::RemoveExitProc(StopCapture);
-  pc::RemoveChildStartProc(FlushCapture);
+  pc::dos::RemoveChildStartProc(FlushCapture);
   g_capture.on = false;
   g_capture.buffer.clear();
   g_capture.buffer.shrink_to_fit();
@@ -85,7 +85,7 @@ bool Open(const std::string& path) {
   c.path = path;
   c.on = true;
   pc::AddExitProc(StopCapture);
-  pc::AddChildStartProc(FlushCapture);
+  pc::dos::AddChildStartProc(FlushCapture);
   return true;
 }
 

@@ -11,6 +11,7 @@
 #include "session/capture.h"
 #include "session/click_bar.h"
 #include "session/modem_control.h"
+#include "session/own_files.h"
 #include "session/scrollback.h"
 #include "session/system_info.h"
 #include "session/system_menu.h"
@@ -101,6 +102,7 @@ void CmdSetupItem(int id) {
     default: break;
   }
   ReloadSetup();
+  ProtectOwnFiles();  // the capture and usage-log names may have changed
   if (id == 402) ApplyTerminalOptions();
 }
 
