@@ -67,22 +67,6 @@ bool IsExecutableFile(const fs::path& p) {
   return stat(p.c_str(), &st) == 0 && S_ISREG(st.st_mode) && access(p.c_str(), X_OK) == 0;
 }
 
-bool FindInPath(const std::string& name, fs::path& found) {
-  const char* path = std::getenv("PATH");
-  std::string_view rest = path != nullptr ? path : "/usr/local/bin:/usr/bin:/bin";
-  while (true) {
-    const size_t colon = rest.find(':');
-    const std::string dir(rest.substr(0, colon));
-    const fs::path candidate = fs::path(dir.empty() ? "." : dir) / name;
-    if (IsExecutableFile(candidate)) {
-      found = candidate;
-      return true;
-    }
-    if (colon == std::string_view::npos) return false;
-    rest.remove_prefix(colon + 1);
-  }
-}
-
 bool ValidHostPort(const std::string& s) {
   const size_t colon = s.rfind(':');
   if (colon == std::string::npos || colon == 0 || colon + 1 == s.size()) return false;
@@ -200,6 +184,39 @@ std::string SetProgram(Context& c, const std::string& name, const std::string& v
   return "";
 }
 
+std::string SetFrontEnd(Context& c, const std::string& value) {
+  const std::string lower = Lower(value);
+  if (lower != "terminal" && lower != "window") return "bad frontend '" + value + "' (terminal or window)";
+  c.file.window = lower == "window";
+  return "";
+}
+
+std::string SetFont(Context& c, const std::string& value) {
+  if (value.empty()) return "empty font (a PSF font file)";
+  const fs::path p = ExpandPath(value, c.base);
+  std::string error;
+  if (!LoadPsfFont(p, c.file.font, error)) return error;
+  c.file.font_path = p;
+  return "";
+}
+
+// A whole number in [low, high] into target.
+std::string SetNumber(const std::string& key, const std::string& value, int low, int high, int& target) {
+  const std::string bad = "bad " + key + " '" + value + "' (a whole number " + std::to_string(low) + ".." +
+                          std::to_string(high) + ")";
+  if (value.empty() || value.size() > 3 || value.find_first_not_of("0123456789") != std::string::npos) return bad;
+  const int n = std::stoi(value);
+  if (n < low || n > high) return bad;
+  target = n;
+  return "";
+}
+
+std::string SetCellWidth(Context& c, const std::string& value) {
+  if (value != "8" && value != "9") return "bad cell_width '" + value + "' (8 or 9)";
+  c.file.cell_width = value == "9" ? 9 : 8;
+  return "";
+}
+
 std::string SetSpeaker(Context& c, const std::string& value) {
   SpeakerSpec& speaker = c.file.speaker;
   const std::string lower = Lower(value);
@@ -239,6 +256,12 @@ const std::vector<std::pair<std::string, Setter>>& Keys() {
     }
     k.emplace_back("phonebook", SetPhonebook);
     k.emplace_back("speaker", SetSpeaker);
+    k.emplace_back("frontend", SetFrontEnd);
+    k.emplace_back("font", SetFont);
+    k.emplace_back("cell_width", SetCellWidth);
+    k.emplace_back("window_scale", [](Context& c, const std::string& v) {
+      return SetNumber("window_scale", v, 1, 16, c.file.window_scale);
+    });
     return k;
   }();
   return keys;
@@ -294,15 +317,16 @@ MachineFile ParseMachineConfig(const std::string& text, const fs::path& source,
 
 namespace {
 
-// Where machine.cfg is looked for, in order.
-std::vector<fs::path> MachineConfigCandidates(bool& explicit_file) {
+// Where machine.cfg is looked for, in order: tolvan_folder's own (the
+// current folder when empty) unless TOLVAN_MACHINE_CFG names one.
+std::vector<fs::path> MachineConfigCandidates(bool& explicit_file, const fs::path& tolvan_folder = {}) {
   std::vector<fs::path> candidates;
   const char* named = std::getenv("TOLVAN_MACHINE_CFG");
   explicit_file = named != nullptr && *named != '\0';
   if (explicit_file) {
     candidates.emplace_back(named);
   } else {
-    candidates.emplace_back("machine.cfg");
+    candidates.push_back(tolvan_folder.empty() ? fs::path("machine.cfg") : tolvan_folder / "machine.cfg");
     const char* xdg = std::getenv("XDG_CONFIG_HOME");
     const fs::path config_home = xdg != nullptr && *xdg == '/' ? fs::path(xdg) : HomeDir() / ".config";
     candidates.push_back(config_home / "tolvan" / "machine.cfg");
@@ -312,9 +336,9 @@ std::vector<fs::path> MachineConfigCandidates(bool& explicit_file) {
 
 }  // namespace
 
-MachineFile LoadMachineConfig(std::vector<ConfigError>& errors) {
+MachineFile LoadMachineConfig(std::vector<ConfigError>& errors, const fs::path& tolvan_folder) {
   bool explicit_file = false;
-  const std::vector<fs::path> candidates = MachineConfigCandidates(explicit_file);
+  const std::vector<fs::path> candidates = MachineConfigCandidates(explicit_file, tolvan_folder);
   for (const auto& path : candidates) {
     struct stat st;
     const bool present = stat(path.c_str(), &st) == 0;
@@ -338,6 +362,10 @@ MachineFile LoadMachineConfig(std::vector<ConfigError>& errors) {
   return ParseMachineConfig("", fs::path(), errors);
 }
 
+fs::path PhoneBookPath(const MachineFile& file, const fs::path& folder) {
+  return file.phonebook.empty() ? folder / kDefaultPhoneBookName : file.phonebook;
+}
+
 fs::path ProgramDir() {
   std::error_code ec;
   const fs::path exe = fs::read_symlink("/proc/self/exe", ec);
@@ -351,6 +379,22 @@ fs::path HomeDir() {
   return "/";
 }
 
+bool FindInPath(const std::string& name, fs::path& found) {
+  const char* path = std::getenv("PATH");
+  std::string_view rest = path != nullptr ? path : "/usr/local/bin:/usr/bin:/bin";
+  while (true) {
+    const size_t colon = rest.find(':');
+    const std::string dir(rest.substr(0, colon));
+    const fs::path candidate = fs::path(dir.empty() ? "." : dir) / name;
+    if (IsExecutableFile(candidate)) {
+      found = candidate;
+      return true;
+    }
+    if (colon == std::string_view::npos) return false;
+    rest.remove_prefix(colon + 1);
+  }
+}
+
 std::vector<fs::path> OwnHostFiles(const MachineFile& file, const fs::path& program_dir,
                                    const std::vector<fs::path>& shipped_dirs) {
   std::vector<fs::path> own;
@@ -360,7 +404,8 @@ std::vector<fs::path> OwnHostFiles(const MachineFile& file, const fs::path& prog
   // be read at the next start.
   for (const fs::path& p : MachineConfigCandidates(explicit_file)) own.push_back(fs::absolute(p, ec));
   if (!file.source.empty()) own.push_back(file.source);
-  if (!file.phonebook.empty()) own.push_back(fs::absolute(file.phonebook, ec));
+  // The phone book, also the default one in the TOLVAN folder before it exists.
+  own.push_back(fs::absolute(PhoneBookPath(file, fs::current_path(ec)), ec));
   // What the machine writes: the speaker's recording, printers into files.
   if (file.speaker.kind == SpeakerSpec::Kind::kWav) own.push_back(fs::absolute(file.speaker.wav, ec));
   for (const pc::PrinterConfig& lpt : file.lpt)

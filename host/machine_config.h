@@ -8,9 +8,14 @@
 //                                                 C: = DefaultDriveC(), H: = home)
 //   lpt1..lpt3     file:PATH | pipe:COMMAND | none   (default none)
 //   phonebook      file of "number = host[:port] [telnet|raw]" lines for the modem
+//                  (default: phonebook.txt in the TOLVAN folder, when it is there)
 //   program.NAME   host executable for a DOS program name (program.QSCROLL.EXE = /usr/bin/less);
 //                  a name without "/" is looked up in PATH
 //   speaker        audio | bell | off | wav:PATH       (default audio)
+//   frontend       terminal | window              (default terminal)
+//   font           PSF font file for the window   (default the VGA font of console-data)
+//   cell_width     8 | 9                          (default 8; 9 is the VGA's 720-pixel look)
+//   window_scale   whole number 1..16             (default 2)
 // Relative paths are taken from the folder holding machine.cfg, and "~/"
 // is the home folder. Folders, the phone book and programs must exist.
 // Read from the file TOLVAN_MACHINE_CFG names (set for child programs so
@@ -22,6 +27,7 @@
 #include <string>
 #include <vector>
 
+#include "host/psf_font.h"
 #include "platform/machine.h"
 
 namespace host {
@@ -46,6 +52,12 @@ struct MachineFile {
   std::filesystem::path phonebook;
   std::vector<std::pair<std::string, std::filesystem::path>> programs;
   SpeakerSpec speaker;
+  // The front end, and the window's look.
+  bool window = false;
+  std::filesystem::path font_path;  // empty: the default font
+  TextFont font;                    // read from font_path when it is set
+  int cell_width = 8;
+  int window_scale = 2;
 };
 
 struct ConfigError {
@@ -59,12 +71,21 @@ struct ConfigError {
 MachineFile ParseMachineConfig(const std::string& text, const std::filesystem::path& source,
                                std::vector<ConfigError>& errors);
 // Finds and reads machine.cfg as described above; defaults when none exists.
-MachineFile LoadMachineConfig(std::vector<ConfigError>& errors);
+// folder: where the TOLVAN folder's own machine.cfg is looked for (the
+// current folder when empty).
+MachineFile LoadMachineConfig(std::vector<ConfigError>& errors, const std::filesystem::path& folder = {});
+
+// The virtual modem's phone book for a TOLVAN folder: the file machine.cfg
+// names, else phonebook.txt in the folder (which need not exist).
+inline constexpr const char* kDefaultPhoneBookName = "phonebook.txt";
+std::filesystem::path PhoneBookPath(const MachineFile& file, const std::filesystem::path& folder);
 
 // The folder holding the running program (/proc/self/exe's folder).
 std::filesystem::path ProgramDir();
 // The user's home folder ($HOME, else the password database).
 std::filesystem::path HomeDir();
+// An executable file of this name in a folder of $PATH.
+bool FindInPath(const std::string& name, std::filesystem::path& found);
 // Drive C:'s folder unless machine.cfg names one: a folder of its own,
 // $XDG_DATA_HOME/tolvan/c (~/.local/share/tolvan/c), so that the setup's
 // C:\TOLVAN, where downloads land, is never the folder TOLVAN is started in
@@ -73,7 +94,8 @@ std::filesystem::path HomeDir();
 std::filesystem::path DefaultDriveC();
 
 // The host files no download may touch (MachineConfig::own_files): every
-// place machine.cfg is looked for and the one read, the phone book, the
+// place machine.cfg is looked for and the one read, the phone book (the
+// named one, else phonebook.txt of the current folder), the
 // speaker's recording and the printers' files, the programs, and the
 // shipped files in the programs' folder and in each of shipped_dirs.
 std::vector<std::filesystem::path> OwnHostFiles(const MachineFile& file, const std::filesystem::path& program_dir,

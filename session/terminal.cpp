@@ -10,6 +10,7 @@
 #include "platform/runtime.h"
 #include "serial/com_driver.h"
 #include "session/click_bar.h"
+#include "session/capture.h"
 #include "session/click_bar_text.h"
 #include "session/commands.h"
 #include "session/first_run.h"
@@ -18,6 +19,7 @@
 #include "session/remote_start.h"
 #include "session/scrollback.h"
 #include "session/terminal_state.h"
+#include "session/usage_log.h"
 #include "ui/keys.h"
 #include "ui/mouse.h"
 #include "ui/screen.h"
@@ -40,11 +42,14 @@ void SelectEmulation(int terminal_type) {
   }
 }
 
-void ShowReceivedByte(uint8_t b) {
+// capture: false for the last byte of a ZModem request, which belongs to
+// the download it started.
+void ShowReceivedByte(uint8_t b, bool capture) {
   ui::MouseHide();
   if (Settings().main.TerminalType == 1) EmuWriteChar(b);
   else EmuFeedByte(b);
   RecordReceived(b);
+  if (capture) CaptureReceived(b);
   ui::MouseShow();
 }
 
@@ -57,6 +62,7 @@ void HandleKey() {
     default:
       serial::ComPutByte(c);
       RecordTyped(c);
+      NoteSent(c);
       break;
   }
 }
@@ -70,7 +76,11 @@ void NoteLostBytesAtExit() {
 }  // namespace
 
 TerminalState& Term() { return g_terminal; }
-void ResetTerminalState() { g_terminal = TerminalState{}; }
+void ResetTerminalState() {
+  g_terminal = TerminalState{};
+  ResetCaptureState();
+  ResetUsageLogState();
+}
 
 void OpeningScreen() {
   ui::ScreenClear(0x20, ' ');
@@ -123,6 +133,8 @@ bool TerminalPass(bool& busy) {
   TerminalState& t = Term();
   busy = false;
   UpdateClickBarClock();
+  WatchCarrier();
+  ReportCaptureFailure();
 
   t.left = t.middle = t.right = false;
   t.mouse_x = t.mouse_y = 0;
@@ -133,7 +145,8 @@ bool TerminalPass(bool& busy) {
   uint8_t b = 0;
   if (serial::ComGetByte(b)) {
     busy = true;
-    if (RemoteStartSequences(b)) ShowReceivedByte(b);
+    bool of_download = false;
+    if (RemoteStartSequences(b, of_download)) ShowReceivedByte(b, !of_download);
   }
 
   if (pc::rt::KeyPressed()) {
@@ -168,6 +181,8 @@ void RunTerminal() {
   if (!StartTerminal()) return;
   ProtectOwnFiles();
   TerminalLoop();
+  EndUsageLog();
+  StopCapture();
   CloseScrollBack();
   ShutdownPort();
 }

@@ -4,6 +4,7 @@
 #include "platform/cpu.h"
 #include "platform/ports.h"
 #include "platform/speaker.h"
+#include "transfer/transfer_log.h"
 #include "transfer/xmodem_window.h"
 #include "transfer/xport.h"
 #include "ui/saved_screen.h"
@@ -22,6 +23,12 @@ uint32_t LineSpeedOf(int port) {
   const uint32_t divisor = pc::inb(base) | pc::inb(static_cast<uint16_t>(base + 1)) << 8;
   pc::outb(lcr_port, lcr);
   return 115200 / (divisor == 0 ? 65536 : divisor);
+}
+
+void Record(int direction, bool use_crc, bool use_1k, std::string_view file_name, uint8_t result) {
+  const bool ok = result == kXmodemComplete || result == kXmodemSecondEotTimeout;
+  RecordTransfer({use_1k ? "XModem-1K" : use_crc ? "XModem/CRC" : "XModem", direction == 1,
+                  std::string(file_name), ok ? "OK" : "failed"});
 }
 
 }  // namespace
@@ -56,7 +63,8 @@ void XmodemShowResult(uint8_t code) {
   XPortClose();
 }
 
-void XmodemTransfer(int direction, bool use_crc, bool use_1k, int port, std::string_view file_name) {
+void XmodemTransfer(int direction, bool use_crc, bool use_1k, int port, std::string_view file_name,
+                    XmodemClock& clock) {
   // Saved first, so that a port that cannot be taken leaves no line behind.
   ui::SavedScreen saved;
   saved.Save();
@@ -67,12 +75,13 @@ void XmodemTransfer(int direction, bool use_crc, bool use_1k, int port, std::str
   XPortSetFormat(0, 1);
   uint8_t result;
   if (direction == 1) {
-    result = XmodemReceive(file_name, use_crc, use_1k);
+    result = XmodemReceive(file_name, use_crc, use_1k, clock);
   } else if (direction == 2) {
-    result = XmodemSend(file_name, use_crc, use_1k);
+    result = XmodemSend(file_name, use_crc, use_1k, clock);
   } else {
     result = kXmodemBadDirection;
   }
+  if (direction == 1 || direction == 2) Record(direction, use_crc, use_1k, file_name, result);
   XmodemShowResult(result);
   saved.Restore();
   saved.Done();

@@ -6,7 +6,6 @@
 #include "platform/machine.h"
 #include "platform/pic.h"
 #include "platform/ports.h"
-#include "transfer/xmodem_clock.h"
 
 namespace tolvan {
 namespace {
@@ -33,6 +32,7 @@ struct XPortState {
   Ring<kXPortTxSize> tx;
   uint8_t saved_ier = 0, saved_mcr = 0, saved_mask = 0;
   pc::InterruptHandler saved_vector = nullptr;
+  serial::ComTraffic traffic;
 };
 XPortState g_port;
 
@@ -157,16 +157,16 @@ void XPortPutByte(uint8_t byte) {
   pc::outb(s.ier, pc::inb(s.ier) | kIerTx);
 }
 
-bool XPortReadTimed(int seconds, uint8_t& byte) {
+bool XPortReadTimed(int seconds, uint8_t& byte, XmodemClock& clock) {
   if (!XPortRxEmpty()) {
     byte = XPortGetByte();
     return false;
   }
-  const XmodemTime start = XmodemTimeOfDay();
+  const XmodemTime start = clock.TimeOfDay();
   int target = start.second + seconds;
   while (target > 59) target -= 60;
   for (;;) {
-    const XmodemTime now = XmodemTimeOfDay();
+    const XmodemTime now = clock.TimeOfDay();
     // The seconds value has reached the target (or passed it, should a wait
     // have overslept the exact second).
     const bool timed_out = (now.second - start.second + 60) % 60 >= seconds;
@@ -176,7 +176,7 @@ bool XPortReadTimed(int seconds, uint8_t& byte) {
     }
     if (timed_out) return true;
     const int whole = (target - now.second + 60) % 60;
-    XmodemHalt(whole - now.hundredths / 100.0);
+    clock.Halt(whole - now.hundredths / 100.0);
   }
 }
 
@@ -188,6 +188,7 @@ void XPortInterrupt() {
     switch (iir & 0x06) {
       case 0x04: {  // received data
         const uint8_t b = pc::inb(s.base);
+        ++s.traffic.received;
         if (s.rx.count < kXPortRxSize) {
           s.rx.data[s.rx.write] = b;
           s.rx.write = s.rx.Next(s.rx.write);
@@ -200,6 +201,7 @@ void XPortInterrupt() {
           pc::outb(s.ier, pc::inb(s.ier) & static_cast<uint8_t>(~kIerTx));
         } else if (pc::inb(s.lsr) & kLsrThre) {
           pc::outb(s.base, s.tx.data[s.tx.read]);
+          ++s.traffic.sent;
           s.tx.read = s.tx.Next(s.tx.read);
           --s.tx.count;
         }
@@ -214,6 +216,8 @@ void XPortInterrupt() {
   }
   pc::outb(pc::pic::kCommandPort, pc::pic::kEoi);
 }
+
+serial::ComTraffic XPortLineTraffic() { return g_port.traffic; }
 
 void XPortResetForTests() {
   if (g_port.open) pc::RemoveExitProc(XPortClose);

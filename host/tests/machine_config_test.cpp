@@ -114,6 +114,28 @@ TEST_F(MachineConfigTest, ReadsEveryKey) {
   EXPECT_TRUE(errors.empty());
 }
 
+TEST_F(MachineConfigTest, WindowKeys) {
+  std::vector<ConfigError> errors;
+  MachineFile f = Parse("", errors);
+  EXPECT_FALSE(f.window);
+  EXPECT_TRUE(f.font_path.empty());
+  EXPECT_EQ(f.cell_width, 8);
+  EXPECT_EQ(f.window_scale, 2);
+  // A font of 8-line glyphs, given relative to the file.
+  std::string psf("\x36\x04\x00\x08", 4);
+  psf += std::string(256 * 8, '\x18');
+  std::ofstream(root_ / "small.psf", std::ios::binary) << psf;
+  f = Parse("frontend = Window\nfont = small.psf\ncell_width = 9\nwindow_scale = 3\n", errors);
+  ASSERT_TRUE(errors.empty()) << errors[0].message;
+  EXPECT_TRUE(f.window);
+  EXPECT_EQ(f.font_path, root_ / "small.psf");
+  EXPECT_EQ(f.font.height, 8);
+  EXPECT_EQ(f.cell_width, 9);
+  EXPECT_EQ(f.window_scale, 3);
+  f = Parse("frontend = window\nfrontend = terminal\n", errors);
+  EXPECT_FALSE(f.window);
+}
+
 TEST_F(MachineConfigTest, BadLinesNameFileAndLine) {
   struct Case {
     const char* text;
@@ -139,6 +161,12 @@ TEST_F(MachineConfigTest, BadLinesNameFileAndLine) {
       {"program.QS = /no/such/qs", ":1: program.qs: '/no/such/qs' is not an executable file"},
       {"program.QS = no-such-program-here", ":1: program.qs: no program 'no-such-program-here' in PATH"},
       {"program. = /bin/sh", ":1: program.: program. needs a DOS program name"},
+      {"frontend = x11", ":1: frontend: bad frontend 'x11' (terminal or window)"},
+      {"font = nofont.psf", ":1: font: /"},  // the path, then the reason
+      {"font = phones.txt", ":1: font: /"},
+      {"cell_width = 10", ":1: cell_width: bad cell_width '10' (8 or 9)"},
+      {"window_scale = 0", ":1: window_scale: bad window_scale '0' (a whole number 1..16)"},
+      {"window_scale = 2.5", ":1: window_scale: bad window_scale '2.5'"},
       // What the file says is quoted with its control characters made visible.
       {"bogus\x1b[2J\x1b[1;1HFAKE PROMPT\x1b]0;PWNED\x07",
        ":1: missing '=' in 'bogus\\x1b[2J\\x1b[1;1HFAKE PROMPT\\x1b]0;PWNED\\x07'"},
@@ -155,6 +183,10 @@ TEST_F(MachineConfigTest, BadLinesNameFileAndLine) {
     ASSERT_EQ(errors.size(), 1u);
     EXPECT_EQ(errors[0].message.rfind(cfg + c.message, 0), 0u) << errors[0].message;
   }
+  std::vector<ConfigError> font_errors;
+  Parse("font = phones.txt", font_errors);
+  ASSERT_EQ(font_errors.size(), 1u);
+  EXPECT_EQ(font_errors[0].message, cfg + ":1: font: " + (root_ / "phones.txt").string() + ": not a PSF font");
   // All bad lines are reported; the good ones still count.
   std::vector<ConfigError> errors;
   const MachineFile f = Parse("coom1 = modem\nline_speedup = 4\nlpt9 = none\n", errors);
@@ -182,6 +214,10 @@ TEST_F(MachineConfigTest, LookupOrder) {
   const MachineFile here = host::LoadMachineConfig(errors);
   EXPECT_EQ(here.line_speedup, 4u);
   EXPECT_EQ(here.source, root_ / "dl" / "machine.cfg");  // absolute, for child programs
+  // A TOLVAN folder other than the current one has its own machine.cfg.
+  write(root_ / "other" / "machine.cfg", "line_speedup = 6\n");
+  EXPECT_EQ(host::LoadMachineConfig(errors, root_ / "other").line_speedup, 6u);
+  EXPECT_EQ(host::LoadMachineConfig(errors, root_ / "home").line_speedup, 3u);
   write(root_ / "named.cfg", "line_speedup = 5\n");
   setenv("TOLVAN_MACHINE_CFG", (root_ / "named.cfg").c_str(), 1);
   EXPECT_EQ(host::LoadMachineConfig(errors).line_speedup, 5u);
@@ -202,6 +238,15 @@ TEST_F(MachineConfigTest, LookupOrder) {
   host::LoadMachineConfig(errors);
   ASSERT_EQ(errors.size(), 1u);
   EXPECT_EQ(errors[0].message, "machine.cfg:2: unknown key 'coom1'");
+}
+
+TEST_F(MachineConfigTest, PhoneBookIsTheNamedFileElseOneInTheFolder) {
+  std::vector<ConfigError> errors;
+  const MachineFile none = host::ParseMachineConfig("com1 = modem\n", root_ / "machine.cfg", errors);
+  EXPECT_EQ(host::PhoneBookPath(none, root_ / "dl"), root_ / "dl" / "phonebook.txt");
+  const MachineFile named = host::ParseMachineConfig("phonebook = phones.txt\n", root_ / "machine.cfg", errors);
+  EXPECT_EQ(host::PhoneBookPath(named, root_ / "dl"), root_ / "phones.txt");
+  EXPECT_TRUE(errors.empty());
 }
 
 TEST_F(MachineConfigTest, MachineTakesDefaultsAndOverrides) {
@@ -265,6 +310,10 @@ TEST_F(MachineConfigTest, DefaultDrivesKeepDownloadsApartFromTheFolderTolvanRuns
       Parse("phonebook = phones.txt\nspeaker = wav:tune.wav\nlpt2 = file:print.txt\n", errors), prog, {prog});
   for (const char* name : {"phones.txt", "tune.wav", "print.txt"})
     EXPECT_NE(std::find(m.own_files.begin(), m.own_files.end(), root_ / name), m.own_files.end()) << name;
+  // Without a phonebook key, the one the modem would read, there or not yet.
+  const pc::MachineConfig plain = host::MachineFromFile(Parse("", errors), prog, {prog});
+  EXPECT_NE(std::find(plain.own_files.begin(), plain.own_files.end(), root_ / "phonebook.txt"),
+            plain.own_files.end());
 }
 
 TEST(MachineConfig, ProgramDirIsTheRunningProgramsFolder) {
