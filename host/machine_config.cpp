@@ -13,6 +13,7 @@
 #include <functional>
 #include <sstream>
 
+#include "host/line_io.h"
 #include "platform/dos.h"
 
 namespace host {
@@ -119,8 +120,17 @@ std::string SetLine(LineSpec& line_spec, const std::string& value) {
     return "";
   }
   if (kind == "tcp" || kind == "telnet") return "bad address '" + arg + "' (HOST:PORT, port 1..65535)";
+  if (kind == "ssh" || kind == "rlogin") {
+    auto target = ParseUserHostPort(arg, 1);
+    if (target && (kind == "ssh" || !target->user.empty())) {
+      line_spec = {kind, arg};
+      return "";
+    }
+    return "bad address '" + arg + "' (" + (kind == "ssh" ? "[USER@]" : "USER@") + "HOST[:PORT], port 1..65535)";
+  }
   return "bad line '" + value +
-         "' (modem, serial:DEVICE, tcp:HOST:PORT, telnet:HOST:PORT, exec:COMMAND or none)";
+         "' (modem, serial:DEVICE, tcp:HOST:PORT, telnet:HOST:PORT, ssh:[USER@]HOST[:PORT], "
+         "rlogin:USER@HOST[:PORT], exec:COMMAND or none)";
 }
 
 std::string SetSpeedup(Context& c, const std::string& value) {

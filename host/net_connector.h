@@ -30,7 +30,9 @@ class NetConnector {
   NetConnector(const NetConnector&) = delete;
   NetConnector& operator=(const NetConnector&) = delete;
 
-  void Start(const std::string& host, uint16_t port, uint64_t deadline_us);
+  // reserved_source_port: call from a port below 1024 when the program may
+  // bind one (rlogin servers trust only those), else from any port.
+  void Start(const std::string& host, uint16_t port, uint64_t deadline_us, bool reserved_source_port = false);
   void Cancel();
 
   CallOutcome outcome() const { return outcome_; }
@@ -50,6 +52,7 @@ class NetConnector {
   void TryNextAddress();
   void Fail(CallOutcome outcome, std::string error);
   void NoteFailure(CallOutcome failure);
+  void BindReservedPort(int fd, int family);
 
   CallOutcome outcome_ = CallOutcome::kConnected;
   std::string error_;
@@ -61,6 +64,8 @@ class NetConnector {
   std::vector<socklen_t> lengths_;
   size_t next_address_ = 0;
   CallOutcome best_failure_ = CallOutcome::kUnreachable;
+  bool reserved_source_port_ = false;
+  uint16_t next_reserved_port_ = 1023;
   UniqueFd socket_;
 };
 

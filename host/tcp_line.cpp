@@ -3,8 +3,20 @@
 
 namespace host {
 
-TcpLine::TcpLine(HostPort target, WireMode mode) : target_(std::move(target)), mode_(mode) {
-  description_ = (mode == WireMode::kTelnet ? "telnet " : "tcp ") + target_.host + ":" +
+namespace {
+const char* KindName(WireMode mode) {
+  switch (mode) {
+    case WireMode::kTelnet: return "telnet";
+    case WireMode::kRlogin: return "rlogin";
+    case WireMode::kSsh: return "ssh";
+    default: return "tcp";
+  }
+}
+}  // namespace
+
+TcpLine::TcpLine(HostPort target, WireMode mode, std::string user)
+    : target_(std::move(target)), mode_(mode), user_(std::move(user)) {
+  description_ = std::string(KindName(mode)) + " " + (user_.empty() ? "" : user_ + "@") + target_.host + ":" +
                  std::to_string(target_.port);
 }
 
@@ -12,7 +24,7 @@ void TcpLine::SetControl(bool dtr, bool /*rts*/) {
   if (dtr == dtr_) return;
   dtr_ = dtr;
   if (dtr)
-    link_.Call(target_.host, target_.port, mode_, LineClockMicros() + kCallTimeoutMicros);
+    link_.Call(target_.host, target_.port, mode_, LineClockMicros() + kCallTimeoutMicros, user_);
   else
     link_.HangUp();
 }

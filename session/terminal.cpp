@@ -53,8 +53,9 @@ void HandleKey() {
     case 2: serial::ComSendBreak(); break;  // Ctrl-B
     case 3: break;                  // Ctrl-C is never sent
     default:
+      // A password the line asks for itself stays out of the scroll-back.
+      if (!serial::ComLineTakesSecret()) RecordTyped(c);
       serial::ComPutByte(c);
-      RecordTyped(c);
       break;
   }
 }
