@@ -10,7 +10,8 @@ namespace host {
 
 namespace {
 
-std::unique_ptr<pc::LineBackend> MakeModem(const BackendOptions& options, std::string& error) {
+std::unique_ptr<pc::LineBackend> MakeModem(const LineSpec& line_spec, const BackendOptions& options,
+                                           std::string& error) {
   PhoneBook book;
   if (!options.phonebook.empty()) {
     std::vector<std::string> errors;
@@ -20,7 +21,12 @@ std::unique_ptr<pc::LineBackend> MakeModem(const BackendOptions& options, std::s
       return nullptr;
     }
   }
-  return std::make_unique<ModemLine>(std::move(book));
+  std::unique_ptr<CallListener> listener;
+  if (line_spec.listen) {
+    listener = CallListener::Open(*line_spec.listen, error);
+    if (!listener) return nullptr;
+  }
+  return std::make_unique<ModemLine>(std::move(book), std::move(listener));
 }
 
 std::unique_ptr<pc::LineBackend> MakeNet(const LineSpec& line_spec, WireMode mode, std::string& error) {
@@ -50,7 +56,7 @@ std::unique_ptr<pc::LineBackend> MakeLineBackend(const LineSpec& line_spec, cons
                                                  std::string& error) {
   error.clear();
   if (line_spec.kind == "none") return nullptr;
-  if (line_spec.kind == "modem") return MakeModem(options, error);
+  if (line_spec.kind == "modem") return MakeModem(line_spec, options, error);
   if (line_spec.kind == "tcp") return MakeNet(line_spec, WireMode::kRaw, error);
   if (line_spec.kind == "telnet") return MakeNet(line_spec, WireMode::kTelnet, error);
   if (line_spec.kind == "ssh") return MakeLogin(line_spec, WireMode::kSsh, error);

@@ -45,6 +45,8 @@ std::string_view StripComment(std::string_view line) {
 struct Context {
   MachineFile& file;
   fs::path base;  // folder of the file, for relative paths
+  int line = 0;   // the line being read
+  int listen_line[4] = {};
 };
 
 fs::path ExpandPath(const std::string& value, const fs::path& base) {
@@ -133,6 +135,18 @@ std::string SetLine(LineSpec& line_spec, const std::string& value) {
          "rlogin:USER@HOST[:PORT], exec:COMMAND or none)";
 }
 
+std::string SetListen(Context& c, int n, const std::string& value) {
+  std::optional<HostPort> address;
+  if (!value.empty() && value.find_first_not_of("0123456789") == std::string::npos)
+    address = ParseHostPort("127.0.0.1:" + value, 0);
+  else if (value.find(':') != std::string::npos && value.back() != ']')
+    address = ParseHostPort(value, 0);
+  if (!address) return "bad address '" + value + "' ([ADDRESS:]PORT, port 1..65535)";
+  c.file.com[n].listen = *address;
+  c.listen_line[n] = c.line;
+  return "";
+}
+
 std::string SetSpeedup(Context& c, const std::string& value) {
   if (value.empty() || value.size() > 7 || value.find_first_not_of("0123456789") != std::string::npos) {
     return "bad line_speedup '" + value + "' (a whole number 1..1000000)";
@@ -210,8 +224,14 @@ const std::vector<std::pair<std::string, Setter>>& Keys() {
   static const auto keys = [] {
     std::vector<std::pair<std::string, Setter>> k;
     for (int n = 0; n < 4; ++n) {
-      k.emplace_back("com" + std::to_string(n + 1),
-                     [n](Context& c, const std::string& v) { return SetLine(c.file.com[n], v); });
+      k.emplace_back("com" + std::to_string(n + 1), [n](Context& c, const std::string& v) {
+        std::optional<HostPort> listen = c.file.com[n].listen;
+        std::string error = SetLine(c.file.com[n], v);
+        c.file.com[n].listen = listen;
+        return error;
+      });
+      k.emplace_back("com" + std::to_string(n + 1) + ".listen",
+                     [n](Context& c, const std::string& v) { return SetListen(c, n, v); });
     }
     k.emplace_back("line_speedup", SetSpeedup);
     for (int d = 0; d < 26; ++d) {
@@ -245,6 +265,7 @@ MachineFile ParseMachineConfig(const std::string& text, const fs::path& source,
   int number = 0;
   while (std::getline(in, raw)) {
     ++number;
+    context.line = number;
     const std::string line = Trim(StripComment(raw));
     if (line.empty()) continue;
     const size_t eq = line.find('=');
@@ -269,6 +290,12 @@ MachineFile ParseMachineConfig(const std::string& text, const fs::path& source,
       if (!known) error = "unknown key '" + key + "'";
     }
     if (!error.empty()) fail(number, (error.rfind("unknown", 0) == 0 ? "" : key + ": ") + error);
+  }
+  for (int n = 0; n < 4; ++n) {
+    if (!file.com[n].listen || file.com[n].kind == "modem") continue;
+    const std::string com = "com" + std::to_string(n + 1);
+    fail(context.listen_line[n], com + ".listen: only the virtual modem answers calls (" + com + " = modem), not " +
+                                     file.com[n].kind);
   }
   return file;
 }

@@ -173,6 +173,24 @@ TEST(SshLine, AgentIsAskedFirst) {
   EXPECT_TRUE(logged_in) << call.got;
 }
 
+// Through the virtual modem CONNECT comes with the TCP connection, so what
+// is typed for the host key and the login is data for the call.
+TEST(SshLine, VirtualModemDialsAnSshUrl) {
+  LoginServer server("sshd", "password");
+  SKIP_WITHOUT(server);
+  Call call(Make("modem", ""));
+  call.line->SetControl(true, true);
+  ASSERT_TRUE(call.Type("ATE0\r", "OK"));
+  ASSERT_TRUE(call.Type("ATDT ssh://bbsuser@" + server.address() + "\r", "(yes/no)? ")) << call.got;
+  EXPECT_TRUE(Contains(call.got, "\r\nCONNECT 9600\r\n"));
+  EXPECT_TRUE(call.line->Status().dcd);
+  ASSERT_TRUE(call.Type("yes\r", "password: ")) << call.got;
+  EXPECT_TRUE(call.line->TakingSecret());
+  ASSERT_TRUE(call.Type("open sesame\r", "bbs$ ")) << call.got;
+  ASSERT_TRUE(call.Type("exit\r", "\r\nNO CARRIER\r\n")) << call.got;
+  EXPECT_FALSE(call.line->Status().dcd);
+}
+
 // Calls that die early: each ends with carrier down and a reason.
 TEST(SshLine, ServerClosingDuringTheHandshake) {
   Peer peer("greet");  // "HELLO", then it hangs up: no SSH there
@@ -195,10 +213,13 @@ TEST(RloginLine, HandshakeWindowSizeAndShell) {
   EXPECT_TRUE(Contains(call.got, "<ansi>"));
   call.line->SetTerminalSize(80, 24);
   ASSERT_TRUE(call.Type("stty size\r", "24 80")) << call.got;
-  std::string all;
-  for (int i = 1; i < 256; ++i) all += static_cast<char>(i);
   // 8-bit clean: every byte value from the far end arrives as it was sent.
-  ASSERT_TRUE(call.Type("printf '" + std::string("\\\\") + "%03o' $(seq 1 255) | head -c 0; printf ok\r", "ok"));
+  std::string all;
+  for (int round = 0; round < 2; ++round)
+    for (int i = 0; i < 256; ++i) all += static_cast<char>(i);
+  std::ofstream(server.dir / "home" / "all.bin", std::ios::binary) << all;
+  ASSERT_TRUE(call.Type("stty raw -echo; cat all.bin; stty sane; echo do\"\"ne\r", "done\r\n")) << call.got;
+  EXPECT_TRUE(Contains(call.got, all)) << ::testing::PrintToString(call.got);
   call.got.clear();
   Send(*call.line, "exit\r");
   ASSERT_TRUE(call.CarrierDrops());
