@@ -81,9 +81,9 @@ bool SshLogin::Partial() {
   return true;
 }
 
-void SshLogin::Ask(ByteQueue& shown, const std::string& prompt, bool echo) {
+void SshLogin::Ask(ByteQueue& typed, ByteQueue& shown, const std::string& prompt, bool echo) {
   ShowRemoteText(shown, prompt);
-  answer_.Start(echo);
+  answer_.Start(echo, typed);
 }
 
 void SshLogin::ShowBanner(ByteQueue& shown) {
@@ -164,7 +164,7 @@ bool SshLogin::RunStep(ByteQueue& typed, ByteQueue& shown) {
             step_ = Step::kOfferKey;
             return true;
           case KeyLoad::kNeedsPassphrase:
-            Ask(shown, "Enter passphrase for key '" + key_path_.string() + "': ", false);
+            Ask(typed, shown, "Enter passphrase for key '" + key_path_.string() + "': ", false);
             step_ = Step::kPassphrase;
             return true;
           case KeyLoad::kUnreadable:
@@ -192,7 +192,7 @@ bool SshLogin::RunStep(ByteQueue& typed, ByteQueue& shown) {
           step_ = Step::kSignKey;
           return true;
         case KeyLoad::kNeedsPassphrase:
-          Ask(shown, "Enter passphrase for key '" + key_path_.string() + "': ", false);
+          Ask(typed, shown, "Enter passphrase for key '" + key_path_.string() + "': ", false);
           step_ = Step::kPassphrase;
           return true;
         case KeyLoad::kUnreadable:
@@ -213,7 +213,7 @@ bool SshLogin::RunStep(ByteQueue& typed, ByteQueue& shown) {
       answer_.Clear();
       if (load != KeyLoad::kLoaded) {
         if (++passphrase_tries_ < kMaxTries) {
-          Ask(shown, "Bad passphrase, try again for '" + key_path_.string() + "': ", false);
+          Ask(typed, shown, "Bad passphrase, try again for '" + key_path_.string() + "': ", false);
           return true;
         }
         step_ = Step::kNextKey;
@@ -266,7 +266,7 @@ bool SshLogin::RunStep(ByteQueue& typed, ByteQueue& shown) {
       if (ssh_userauth_kbdint_getnprompts(session_) <= 0) return true;  // answered by asking again
       char echo = 0;
       const char* prompt = ssh_userauth_kbdint_getprompt(session_, 0, &echo);
-      Ask(shown, prompt ? prompt : "", echo != 0);
+      Ask(typed, shown, prompt ? prompt : "", echo != 0);
       step_ = Step::kKbdintAnswer;
       return true;
     }
@@ -279,7 +279,7 @@ bool SshLogin::RunStep(ByteQueue& typed, ByteQueue& shown) {
       if (++kbdint_prompt_ < ssh_userauth_kbdint_getnprompts(session_)) {
         char echo = 0;
         const char* prompt = ssh_userauth_kbdint_getprompt(session_, static_cast<unsigned>(kbdint_prompt_), &echo);
-        Ask(shown, prompt ? prompt : "", echo != 0);
+        Ask(typed, shown, prompt ? prompt : "", echo != 0);
         return true;
       }
       step_ = Step::kKbdint;  // sends the answers
@@ -291,7 +291,7 @@ bool SshLogin::RunStep(ByteQueue& typed, ByteQueue& shown) {
         step_ = Step::kRefused;
         return true;
       }
-      Ask(shown, user_ + "@" + host_ + "'s password: ", false);
+      Ask(typed, shown, user_ + "@" + host_ + "'s password: ", false);
       step_ = Step::kPasswordAnswer;
       return true;
 

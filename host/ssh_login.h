@@ -49,7 +49,7 @@ class SshLogin {
   bool Wait(SshProgress why);
   bool Fail(const std::string& why);
   bool Partial();
-  void Ask(ByteQueue& shown, const std::string& prompt, bool echo);
+  void Ask(ByteQueue& typed, ByteQueue& shown, const std::string& prompt, bool echo);
   void ShowBanner(ByteQueue& shown);
   KeyLoad LoadPrivateKey(const char* passphrase);
   void DropKey();

@@ -160,7 +160,7 @@ bool SshSession::Advance(ByteQueue& typed, ByteQueue& shown) {
       break;
     }
     case Step::kCheckHost:
-      moved = CheckHostKey(shown);
+      moved = CheckHostKey(typed, shown);
       break;
     case Step::kHostKeyAnswer:
       moved = AnswerHostKey(typed, shown);
@@ -227,7 +227,7 @@ bool SshSession::Advance(ByteQueue& typed, ByteQueue& shown) {
   return moved;
 }
 
-bool SshSession::CheckHostKey(ByteQueue& shown) {
+bool SshSession::CheckHostKey(ByteQueue& typed, ByteQueue& shown) {
   const std::string name = KnownName();
   const std::string file = (settings_.ssh_dir / "known_hosts").string();
   switch (ssh_session_is_known_server(session_)) {
@@ -262,7 +262,7 @@ bool SshSession::CheckHostKey(ByteQueue& shown) {
       ShowRemoteText(shown, "\nThe authenticity of host '" + name + "' can't be established.\n" + type +
                                 " key fingerprint is " + fingerprint + ".\nAccept the key and remember it in " +
                                 file + " (yes/no)? ");
-      answer_.Start(true);
+      answer_.Start(true, typed);
       step_ = Step::kHostKeyAnswer;
       return true;
     }
@@ -282,7 +282,7 @@ bool SshSession::AnswerHostKey(ByteQueue& typed, ByteQueue& shown) {
   }
   if (answer != "yes" && answer != "y") {
     ShowRemoteText(shown, "Please type 'yes' or 'no': ");
-    answer_.Start(true);
+    answer_.Start(true, typed);
     return true;
   }
   std::error_code ec;

@@ -60,7 +60,7 @@ class SshSession {
   bool WaitForServer();
   bool WaitForUser() { return false; }
   bool End(std::string why);
-  bool CheckHostKey(ByteQueue& shown);
+  bool CheckHostKey(ByteQueue& typed, ByteQueue& shown);
   bool AnswerHostKey(ByteQueue& typed, ByteQueue& shown);
   bool Pump(ByteQueue& typed, ByteQueue& shown);
   std::string KnownName() const;

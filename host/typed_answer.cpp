@@ -11,8 +11,10 @@ void Show(ByteQueue& shown, const char* text) {
 }
 }  // namespace
 
-void TypedAnswer::Start(bool echo) {
+void TypedAnswer::Start(bool echo, ByteQueue& typed) {
   Clear();
+  typed.clear();
+  after_cr_ = false;
   echo_ = echo;
   active_ = true;
 }
@@ -31,6 +33,7 @@ bool TypedAnswer::Take(ByteQueue& typed, ByteQueue& shown) {
     after_cr_ = b == '\r';
     if (b == '\n' && after_cr) continue;  // CR LF ends one answer, not two
     if (b == '\r' || b == '\n') {
+      if (b == '\r' && !typed.empty() && *typed.Front().first == '\n') typed.Drop(1);
       Show(shown, "\r\n");
       active_ = false;
       b = 0;

@@ -1,8 +1,10 @@
 // An answer typed at a question a line asks itself (a host key to accept, a
 // password): bytes from the terminal are edited into a line (backspace or
-// DEL rub out, Ctrl-U starts again) until CR or LF. Echo is optional; a
-// secret answer is never echoed, and its bytes are wiped from memory when
-// it is cleared.
+// DEL rub out, Ctrl-U starts again) until CR or LF. What was typed before
+// the question was asked is discarded, as a terminal's input is flushed
+// before a password prompt (a modem init string never answers it). Echo
+// is optional; a secret answer is never echoed, and its bytes are wiped
+// from memory when it is cleared.
 #pragma once
 #include <string>
 
@@ -19,8 +21,9 @@ class TypedAnswer {
   TypedAnswer(const TypedAnswer&) = delete;
   TypedAnswer& operator=(const TypedAnswer&) = delete;
 
-  // A new question; echo says whether what is typed is shown.
-  void Start(bool echo);
+  // A new question; echo says whether what is typed is shown. Bytes already
+  // in typed are dropped.
+  void Start(bool echo, ByteQueue& typed);
   // Takes typed bytes up to the end of the answer; echo (and the new line
   // that ends it) goes to shown. True once the answer is complete.
   bool Take(ByteQueue& typed, ByteQueue& shown);
