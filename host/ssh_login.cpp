@@ -106,6 +106,32 @@ SshLogin::KeyLoad SshLogin::LoadPrivateKey(const char* passphrase) {
   return needs_passphrase || passphrase ? KeyLoad::kNeedsPassphrase : KeyLoad::kUnreadable;
 }
 
+// The private key is loaded: its public half is offered first if it has
+// not been yet, else the key signs.
+SshLogin::Step SshLogin::WithPrivateKey() {
+  if (public_key_) return Step::kSignKey;
+  if (ssh_pki_export_privkey_to_pubkey(private_key_, &public_key_) != SSH_OK) {
+    public_key_ = nullptr;
+    return Step::kNextKey;
+  }
+  return Step::kOfferKey;
+}
+
+// Loads the private key, or asks for its passphrase; a key that cannot be
+// read is passed over.
+SshLogin::Step SshLogin::OpenPrivateKey(ByteQueue& typed, ByteQueue& shown) {
+  switch (LoadPrivateKey(nullptr)) {
+    case KeyLoad::kLoaded:
+      return WithPrivateKey();
+    case KeyLoad::kNeedsPassphrase:
+      Ask(typed, shown, "Enter passphrase for key '" + key_path_.string() + "': ", false);
+      return Step::kPassphrase;
+    case KeyLoad::kUnreadable:
+      break;
+  }
+  return Step::kNextKey;
+}
+
 bool SshLogin::RunStep(ByteQueue& typed, ByteQueue& shown) {
   switch (step_) {
     case Step::kNone: {
@@ -155,21 +181,8 @@ bool SshLogin::RunStep(ByteQueue& typed, ByteQueue& shown) {
         }
         public_key_ = nullptr;
         // No public half beside it: it comes from the private key.
-        switch (LoadPrivateKey(nullptr)) {
-          case KeyLoad::kLoaded:
-            if (ssh_pki_export_privkey_to_pubkey(private_key_, &public_key_) != SSH_OK) {
-              DropKey();
-              continue;
-            }
-            step_ = Step::kOfferKey;
-            return true;
-          case KeyLoad::kNeedsPassphrase:
-            Ask(typed, shown, "Enter passphrase for key '" + key_path_.string() + "': ", false);
-            step_ = Step::kPassphrase;
-            return true;
-          case KeyLoad::kUnreadable:
-            continue;
-        }
+        step_ = OpenPrivateKey(typed, shown);
+        return true;
       }
       step_ = Step::kKbdint;
       return true;
@@ -183,22 +196,7 @@ bool SshLogin::RunStep(ByteQueue& typed, ByteQueue& shown) {
         step_ = Step::kNextKey;
         return true;
       }
-      if (private_key_) {
-        step_ = Step::kSignKey;
-        return true;
-      }
-      switch (LoadPrivateKey(nullptr)) {
-        case KeyLoad::kLoaded:
-          step_ = Step::kSignKey;
-          return true;
-        case KeyLoad::kNeedsPassphrase:
-          Ask(typed, shown, "Enter passphrase for key '" + key_path_.string() + "': ", false);
-          step_ = Step::kPassphrase;
-          return true;
-        case KeyLoad::kUnreadable:
-          step_ = Step::kNextKey;
-          return true;
-      }
+      step_ = private_key_ ? Step::kSignKey : OpenPrivateKey(typed, shown);
       return true;
     }
 
@@ -219,15 +217,7 @@ bool SshLogin::RunStep(ByteQueue& typed, ByteQueue& shown) {
         step_ = Step::kNextKey;
         return true;
       }
-      if (public_key_) {
-        step_ = Step::kSignKey;
-        return true;
-      }
-      if (ssh_pki_export_privkey_to_pubkey(private_key_, &public_key_) != SSH_OK) {
-        step_ = Step::kNextKey;
-        return true;
-      }
-      step_ = Step::kOfferKey;
+      step_ = WithPrivateKey();
       return true;
     }
 

@@ -52,6 +52,8 @@ class SshLogin {
   void Ask(ByteQueue& typed, ByteQueue& shown, const std::string& prompt, bool echo);
   void ShowBanner(ByteQueue& shown);
   KeyLoad LoadPrivateKey(const char* passphrase);
+  Step OpenPrivateKey(ByteQueue& typed, ByteQueue& shown);
+  Step WithPrivateKey();
   void DropKey();
 
   ssh_session session_;

@@ -152,6 +152,21 @@ TEST(SshLine, RefusedLoginDropsCarrier) {
   EXPECT_TRUE(Contains(call.got, "Permission denied (publickey,password).")) << call.got;
 }
 
+TEST(SshLine, KeyWithAPassphrase) {
+  LoginServer server("sshd", "key");
+  SKIP_WITHOUT(server);
+  const std::string key = (server.client_home() / ".ssh" / "id_ed25519").string();
+  ASSERT_EQ(system(("ssh-keygen -q -p -P '' -N 'pass phrase' -f " + key + " > /dev/null").c_str()), 0);
+  Call call(Make("ssh", "bbsuser@" + server.address()));
+  call.line->SetControl(true, true);
+  ASSERT_TRUE(call.Expect("(yes/no)? "));
+  ASSERT_TRUE(call.Type("yes\r", "Enter passphrase for key '" + key + "': ")) << call.got;
+  EXPECT_TRUE(call.line->TakingSecret());
+  ASSERT_TRUE(call.Type("wrong\r", "Bad passphrase, try again for '" + key + "': ")) << call.got;
+  ASSERT_TRUE(call.Type("pass phrase\r", "bbs$ ")) << call.got;
+  EXPECT_FALSE(Contains(call.got, "phrase\r"));
+}
+
 TEST(SshLine, AgentIsAskedFirst) {
   LoginServer server("sshd", "key");
   SKIP_WITHOUT(server);
