@@ -240,5 +240,18 @@ TEST(RloginLine, HandshakeWindowSizeAndShell) {
   ASSERT_TRUE(call.CarrierDrops());
 }
 
+TEST(RloginLine, VirtualModemDialsAnRloginUrl) {
+  LoginServer server("rlogind");
+  SKIP_WITHOUT(server);
+  Call call(Make("modem", ""));
+  call.line->SetControl(true, true);
+  call.line->SetTerminalSize(80, 24);
+  ASSERT_TRUE(call.Type("ATE0\r", "OK"));
+  ASSERT_TRUE(call.Type("ATDT rlogin://bbsuser@" + server.address() + "\r", "bbs$ ")) << call.got;
+  EXPECT_TRUE(Contains(call.got, "\r\nCONNECT 9600\r\n"));
+  ASSERT_TRUE(call.Type("stty size\r", "24 80")) << call.got;
+  ASSERT_TRUE(call.Type("exit\r", "\r\nNO CARRIER\r\n")) << call.got;
+}
+
 }  // namespace
 }  // namespace host
