@@ -9,6 +9,7 @@
 #include "host/line_backends.h"
 #include "host/machine_config.h"
 #include "host/ncurses_frontend.h"
+#include "host/shipped_folders.h"
 #include "platform/machine.h"
 #include "platform/runtime.h"
 
@@ -24,7 +25,8 @@ void BootProgram(int argc, char** argv) {
   // Child programs (the viewer, protocol programs) see the same machine.
   if (!file.source.empty()) setenv("TOLVAN_MACHINE_CFG", file.source.c_str(), 1);
 
-  pc::MachineConfig config = MachineFromFile(file, ProgramDir());
+  const std::filesystem::path program_dir = ProgramDir();
+  pc::MachineConfig config = MachineFromFile(file, program_dir, ShippedFolders(program_dir));
   const BackendOptions options{file.phonebook};
   for (int n = 0; n < 4; ++n) {
     if (file.com[n].kind == "none") continue;

@@ -14,6 +14,7 @@
 #include <sstream>
 
 #include "host/line_io.h"
+#include "host/shipped_folders.h"
 #include "platform/dos.h"
 
 namespace host {
@@ -348,11 +349,13 @@ fs::path HomeDir() {
   return "/";
 }
 
-pc::MachineConfig MachineFromFile(const MachineFile& file, const fs::path& program_dir) {
+pc::MachineConfig MachineFromFile(const MachineFile& file, const fs::path& program_dir,
+                                  const std::vector<fs::path>& shipped_dirs) {
   pc::MachineConfig config;
   config.line_speedup = file.line_speedup;
   config.program_dir = program_dir;
-  config.drives[0] = program_dir;
+  config.shipped_dirs = shipped_dirs;
+  config.drives[0] = ShippedFilesFolder(shipped_dirs, program_dir);
   config.drives[2] = HomeDir();
   for (int d = 0; d < 26; ++d) {
     if (file.drives[d]) config.drives[d] = *file.drives[d];

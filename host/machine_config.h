@@ -8,7 +8,7 @@
 //                  TCP calls there (address 127.0.0.1 unless given); only
 //                  for a port whose line is modem
 //   line_speedup   whole number 1..1000000        (default 1)
-//   drive_a..drive_z  host folder, or none        (default C: = home, A: = program folder)
+//   drive_a..drive_z  host folder, or none        (default C: = home, A: = shipped files' folder)
 //   lpt1..lpt3     file:PATH | pipe:COMMAND | none   (default none)
 //   phonebook      file of "number = host[:port] [telnet|raw]" lines for the modem
 //   program.NAME   host executable for a DOS program name (program.QSCROLL.EXE = /usr/bin/less);
@@ -63,9 +63,12 @@ std::filesystem::path HomeDir();
 
 // The machine a parsed file describes, without its line backends (which
 // BootProgram builds): drives with the defaults C: = home folder and A: =
-// program_dir unless the file sets them, printers, line_speedup, and the
-// table of known programs (pc::dos::DefaultPrograms with the file's
-// program.NAME entries taking precedence).
-pc::MachineConfig MachineFromFile(const MachineFile& file, const std::filesystem::path& program_dir);
+// the folder of shipped_dirs that holds the shipped files (program_dir
+// when none does; see shipped_folders.h) unless the file sets them,
+// printers, line_speedup, the shipped folders, and the table of known
+// programs (pc::dos::DefaultPrograms with the file's program.NAME entries
+// taking precedence).
+pc::MachineConfig MachineFromFile(const MachineFile& file, const std::filesystem::path& program_dir,
+                                  const std::vector<std::filesystem::path>& shipped_dirs);
 
 }  // namespace host

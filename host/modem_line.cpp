@@ -6,7 +6,9 @@
 namespace host {
 
 ModemLine::ModemLine(PhoneBook book, std::unique_ptr<CallListener> listener)
-    : book_(std::move(book)), listener_(std::move(listener)) {}
+    : book_(std::move(book)), listener_(std::move(listener)) {
+  link_.SetReading(false);
+}
 
 void ModemLine::Say(const std::string& text) {
   inbox_.Push(reinterpret_cast<const uint8_t*>(text.data()), text.size());
@@ -21,6 +23,7 @@ void ModemLine::Say(ModemResult result) {
 uint64_t ModemLine::GuardMicros() const { return uint64_t{commands_.S(sreg::kGuardTime)} * 20'000; }
 
 size_t ModemLine::Receive(uint8_t* buffer, size_t max) {
+  if (!rts_) return 0;  // results and data wait, as in a modem with RTS/CTS flow control
   size_t n = inbox_.Pop(buffer, max);
   if (n < max && mode_ == Mode::kOnline) n += link_.Read(buffer + n, max - n);
   return n;
@@ -224,7 +227,9 @@ void ModemLine::SetControl(bool dtr, bool rts) {
   UpdateAnswering();
 }
 
-void ModemLine::SetControlLines(bool dtr, bool /*rts*/) {
+void ModemLine::SetControlLines(bool dtr, bool rts) {
+  rts_ = rts;
+  link_.SetReading(rts);
   bool dropped = dtr_ && !dtr;
   dtr_ = dtr;
   if (!dropped) return;

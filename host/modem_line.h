@@ -17,6 +17,10 @@
 // answers it (CONNECT <speed>, telnet when the caller speaks it) or the
 // caller hangs up. While it rings or a call is up the listening socket is
 // closed, so another caller is refused as a busy line refuses.
+//
+// While RTS is low (the terminal's receive buffer is full, or a hang-up
+// holds MCR at 0) the modem keeps its results and the call's data, and the
+// socket is not read: they come once RTS is up again, nothing is lost.
 #pragma once
 #include <memory>
 #include <string>
@@ -87,6 +91,7 @@ class ModemLine : public pc::LineBackend {
   Mode mode_ = Mode::kCommand;
   uint32_t speed_ = 9600;
   bool dtr_ = false;
+  bool rts_ = false;
 };
 
 }  // namespace host

@@ -10,10 +10,13 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
 #include <cstring>
 #include <mutex>
 #include <thread>
+
+#include "host/line_notice.h"
 
 namespace host {
 
@@ -87,7 +90,7 @@ void NetConnector::Start(const std::string& host, uint16_t port, uint64_t deadli
   auto lookup = std::make_shared<Lookup>();
   lookup->event.reset(eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC));
   if (!lookup->event) {
-    Fail(CallOutcome::kUnreachable, std::string("eventfd: ") + std::strerror(errno));
+    Fail(CallOutcome::kUnreachable, "eventfd: " + ErrnoReason(errno));
     return;
   }
   lookup_ = lookup;
@@ -133,7 +136,7 @@ void NetConnector::BeginConnects(std::vector<sockaddr_storage> addresses, std::v
   lengths_ = std::move(lengths);
   next_address_ = 0;
   if (addresses_.empty()) {
-    Fail(CallOutcome::kNoSuchHost, "no address for " + host_);
+    Fail(CallOutcome::kNoSuchHost, "unknown host");
     return;
   }
   TryNextAddress();
@@ -189,9 +192,9 @@ void NetConnector::TryNextAddress() {
       return;
     }
     NoteFailure(OutcomeOfErrno(errno));
-    error_ = std::strerror(errno);
+    error_ = ErrnoReason(errno);
   }
-  Fail(best_failure_, host_ + ":" + std::to_string(port_) + ": " + error_);
+  Fail(best_failure_, error_);
 }
 
 int NetConnector::PollFd() const {
@@ -222,7 +225,9 @@ void NetConnector::Service() {
     if (gai_error != 0) {
       CallOutcome outcome = (gai_error == EAI_AGAIN || gai_error == EAI_SYSTEM) ? CallOutcome::kUnreachable
                                                                                 : CallOutcome::kNoSuchHost;
-      Fail(outcome, host_ + ": " + gai_strerror(gai_error));
+      std::string reason = outcome == CallOutcome::kNoSuchHost ? "unknown host" : gai_strerror(gai_error);
+      if (!reason.empty()) reason[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(reason[0])));
+      Fail(outcome, reason);
       return;
     }
     BeginConnects(std::move(addresses), std::move(lengths));
@@ -238,12 +243,12 @@ void NetConnector::Service() {
       return;
     }
     NoteFailure(OutcomeOfErrno(err));
-    error_ = std::strerror(err);
+    error_ = ErrnoReason(err);
     socket_.reset();
     TryNextAddress();
     return;
   }
-  if (LineClockMicros() >= deadline_us_) Fail(CallOutcome::kTimedOut, host_ + ": no answer");
+  if (LineClockMicros() >= deadline_us_) Fail(CallOutcome::kTimedOut, "no answer");
 }
 
 }  // namespace host

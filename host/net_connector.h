@@ -36,6 +36,7 @@ class NetConnector {
   void Cancel();
 
   CallOutcome outcome() const { return outcome_; }
+  // Why the call failed, in a few lower-case words ("connection refused").
   const std::string& error() const { return error_; }
   // The connected socket (non-blocking); valid once outcome is kConnected.
   UniqueFd TakeSocket() { return std::move(socket_); }

@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "host/line_notice.h"
 #include "host/machine_config.h"
 #include "host/ssh_session.h"
 
@@ -126,12 +127,12 @@ void NetLink::FlushOutbox() {
     ServiceSsh();
     return;
   }
-  if (!FlushQueue(socket_.get(), outbox_)) Drop(std::string("send: ") + std::strerror(errno));
+  if (!FlushQueue(socket_.get(), outbox_)) Drop(ErrnoReason(errno));
 }
 
 // The SSH session does its own socket I/O: it takes the outbox and fills the inbox.
 void NetLink::ServiceSsh() {
-  ssh_->Service(outbox_, inbox_);
+  ssh_->Service(outbox_, inbox_, reading_);
   if (ssh_->ended()) Drop(ssh_->reason());
 }
 
@@ -149,17 +150,19 @@ uint64_t NetLink::NextDeadline() const {
 
 int NetLink::PollFd() const {
   if (state_ == State::kCalling) return connector_.PollFd();
-  if (state_ == State::kConnected) return socket_.get();
+  // Nothing wanted (not reading, nothing to send): not polled at all, or a
+  // reset connection would report POLLHUP over and over.
+  if (state_ == State::kConnected && PollEvents() != 0) return socket_.get();
   return -1;
 }
 
 short NetLink::PollEvents() const {
   if (state_ == State::kCalling) return connector_.PollEvents();
-  if (ssh_) return ssh_->PollEvents(inbox_.space() >= 4096);
+  if (ssh_) return ssh_->PollEvents(reading_ && inbox_.space() >= 4096);
   short events = mode_ == WireMode::kRlogin ? POLLPRI : 0;
   // Stop reading while the inbox is nearly full: the far end then waits
   // (TCP flow control) instead of anything being lost.
-  if (inbox_.space() >= 4096) events |= POLLIN;
+  if (reading_ && inbox_.space() >= 4096) events |= POLLIN;
   if (!outbox_.empty()) events |= POLLOUT;
   return events;
 }
@@ -204,7 +207,7 @@ void NetLink::ReadUrgent() {
   scratch_wire_.clear();
   rlogin_.Control(control, scratch_wire_);
   outbox_.Push(scratch_wire_.data(), scratch_wire_.size());
-  if (!FlushQueue(socket_.get(), outbox_)) Drop(std::string("send: ") + std::strerror(errno));
+  if (!FlushQueue(socket_.get(), outbox_)) Drop(ErrnoReason(errno));
 }
 
 void NetLink::ReadSocket() {
@@ -212,7 +215,7 @@ void NetLink::ReadSocket() {
   uint8_t buffer[16384];
   // Telnet decoding never makes data longer, so reading no more than the
   // inbox has room for keeps every decoded byte.
-  while (state_ == State::kConnected && inbox_.space() >= 1024) {
+  while (state_ == State::kConnected && reading_ && inbox_.space() >= 1024) {
     size_t want = std::min(sizeof buffer, inbox_.space());
     ssize_t n = ::recv(socket_.get(), buffer, want, 0);
     if (n == 0) {
@@ -221,7 +224,7 @@ void NetLink::ReadSocket() {
     }
     if (n < 0) {
       if (errno == EINTR) continue;
-      if (errno != EAGAIN && errno != EWOULDBLOCK) Drop(std::string("receive: ") + std::strerror(errno));
+      if (errno != EAGAIN && errno != EWOULDBLOCK) Drop(ErrnoReason(errno));
       return;
     }
     const uint8_t* data = buffer;
@@ -253,7 +256,7 @@ void NetLink::ReadSocket() {
     // full (a server that floods negotiation and never reads) they are lost.
     outbox_.Push(scratch_wire_.data(), scratch_wire_.size());
     if (!FlushQueue(socket_.get(), outbox_)) {
-      Drop(std::string("send: ") + std::strerror(errno));
+      Drop(ErrnoReason(errno));
       return;
     }
   }

@@ -44,6 +44,7 @@ class NetLink {
 
   State state() const { return state_; }
   CallOutcome failure() const { return failure_; }
+  // Why the call failed or ended ("connection refused", "closed by the far end").
   const std::string& error() const { return error_; }
   bool telnet_active() const { return telnet_active_; }
   const TelnetCodec& telnet() const { return telnet_; }
@@ -53,6 +54,10 @@ class NetLink {
   void SetTerminalSize(int columns, int rows);
   // True while the far end's login takes a secret answer (SSH passwords).
   bool TakingSecret() const;
+
+  // Off while the terminal holds the far end (RTS low): the socket is not
+  // read, so TCP's own flow control stops the far end; nothing is lost.
+  void SetReading(bool on) { reading_ = on; }
 
   // Decoded bytes from the far end.
   size_t Read(uint8_t* out, size_t max) { return inbox_.Pop(out, max); }
@@ -81,6 +86,7 @@ class NetLink {
   WireMode mode_ = WireMode::kRaw;
   bool telnet_active_ = false;
   bool first_byte_seen_ = false;
+  bool reading_ = true;
   CallOutcome failure_ = CallOutcome::kConnected;
   std::string error_;
   NetConnector connector_;

@@ -86,7 +86,7 @@ void SerialLine::Fill() {
   }
 }
 
-size_t SerialLine::Receive(uint8_t* buffer, size_t max) { return inbox_.Pop(buffer, max); }
+size_t SerialLine::Receive(uint8_t* buffer, size_t max) { return rts_ ? inbox_.Pop(buffer, max) : 0; }
 
 void SerialLine::Transmit(const uint8_t* data, size_t count) {
   outbox_.Push(data, count);
@@ -98,7 +98,7 @@ void SerialLine::Transmit(const uint8_t* data, size_t count) {
 
 short SerialLine::PollEvents() const {
   short events = 0;
-  if (inbox_.space() > 0) events |= POLLIN;
+  if (rts_ && inbox_.space() > 0) events |= POLLIN;
   if (!outbox_.empty()) events |= POLLOUT;
   return events;
 }
@@ -112,7 +112,7 @@ void SerialLine::Service(short revents) {
     hung_up_ = false;
   }
   if (!FlushQueue(fd_.get(), outbox_, FdKind::kFile)) outbox_.clear();
-  Fill();
+  if (rts_) Fill();
   if ((revents & POLLHUP) && !(revents & POLLIN)) {
     hung_up_ = true;
     retry_at_ = LineClockMicros() + kHangUpRetryMicros;
@@ -120,6 +120,7 @@ void SerialLine::Service(short revents) {
 }
 
 void SerialLine::SetControl(bool dtr, bool rts) {
+  rts_ = rts;
   if (!has_modem_lines_) return;
   int bits = 0;
   if (ioctl(fd_.get(), TIOCMGET, &bits) != 0) return;

@@ -4,7 +4,8 @@
 // modem-control outputs; CTS, DSR, DCD and RI are read from the port; the
 // break bit is a real break. Devices without modem-control lines (ptys,
 // some adapters) report CTS, DSR and DCD up, as a three-wire cable with the
-// usual loop-backs would.
+// usual loop-backs would. While RTS is low the device is not read (and the
+// port's RTS is low), so a far end that honours RTS waits.
 #pragma once
 #include <termios.h>
 
@@ -29,7 +30,7 @@ class SerialLine : public pc::LineBackend {
   pc::ModemLines Status() const override;
   void SetFormat(const pc::LineFormat& format) override;
   void SetBreak(bool on) override;
-  int PollFd() const override { return hung_up_ ? -1 : fd_.get(); }
+  int PollFd() const override { return hung_up_ || PollEvents() == 0 ? -1 : fd_.get(); }
   short PollEvents() const override;
   void Service(short revents) override;
   uint64_t NextDeadline() const override { return hung_up_ ? retry_at_ : 0; }
@@ -47,6 +48,7 @@ class SerialLine : public pc::LineBackend {
   ByteQueue inbox_{kQueueBytes};
   ByteQueue outbox_{kQueueBytes};
   bool has_modem_lines_ = true;
+  bool rts_ = false;
   // The device reports hang-up (a pty whose other side closed): it is not
   // polled, which would return at once for ever, but looked at again now
   // and then; meanwhile carrier is down.

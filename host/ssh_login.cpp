@@ -139,7 +139,7 @@ bool SshLogin::RunStep(ByteQueue& typed, ByteQueue& shown) {
       if (rc == SSH_AUTH_AGAIN) return Wait(SshProgress::kServer);
       ShowBanner(shown);
       if (rc == SSH_AUTH_SUCCESS) return Wait(SshProgress::kDone);
-      if (rc == SSH_AUTH_ERROR) return Fail(std::string("ssh: ") + ssh_get_error(session_));
+      if (rc == SSH_AUTH_ERROR) return Fail(ssh_get_error(session_));
       methods_ = static_cast<unsigned>(ssh_userauth_list(session_, nullptr));
       step_ = Step::kAgent;
       return true;
@@ -159,7 +159,7 @@ bool SshLogin::RunStep(ByteQueue& typed, ByteQueue& shown) {
         step_ = Step::kNextKey;
         return true;
       }
-      if (rc == SSH_AUTH_ERROR && !ssh_is_connected(session_)) return Fail(std::string("ssh: ") + ssh_get_error(session_));
+      if (rc == SSH_AUTH_ERROR && !ssh_is_connected(session_)) return Fail(ssh_get_error(session_));
       step_ = Step::kNextKey;  // refused, or an agent that did not answer
       return true;
     }
@@ -191,7 +191,7 @@ bool SshLogin::RunStep(ByteQueue& typed, ByteQueue& shown) {
     case Step::kOfferKey: {
       int rc = ssh_userauth_try_publickey(session_, nullptr, public_key_);
       if (rc == SSH_AUTH_AGAIN) return Wait(SshProgress::kServer);
-      if (rc == SSH_AUTH_ERROR) return Fail(std::string("ssh: ") + ssh_get_error(session_));
+      if (rc == SSH_AUTH_ERROR) return Fail(ssh_get_error(session_));
       if (rc != SSH_AUTH_SUCCESS) {
         step_ = Step::kNextKey;
         return true;
@@ -228,7 +228,7 @@ bool SshLogin::RunStep(ByteQueue& typed, ByteQueue& shown) {
         DropKey();
         return Wait(SshProgress::kDone);
       }
-      if (rc == SSH_AUTH_ERROR) return Fail(std::string("ssh: ") + ssh_get_error(session_));
+      if (rc == SSH_AUTH_ERROR) return Fail(ssh_get_error(session_));
       if (rc == SSH_AUTH_PARTIAL) return Partial();
       step_ = Step::kNextKey;
       return true;
@@ -242,7 +242,7 @@ bool SshLogin::RunStep(ByteQueue& typed, ByteQueue& shown) {
       int rc = ssh_userauth_kbdint(session_, nullptr, nullptr);
       if (rc == SSH_AUTH_AGAIN) return Wait(SshProgress::kServer);
       if (rc == SSH_AUTH_SUCCESS) return Wait(SshProgress::kDone);
-      if (rc == SSH_AUTH_ERROR) return Fail(std::string("ssh: ") + ssh_get_error(session_));
+      if (rc == SSH_AUTH_ERROR) return Fail(ssh_get_error(session_));
       if (rc == SSH_AUTH_PARTIAL) return Partial();
       if (rc == SSH_AUTH_DENIED) {
         ++kbdint_failures_;
@@ -265,7 +265,7 @@ bool SshLogin::RunStep(ByteQueue& typed, ByteQueue& shown) {
       if (!answer_.Take(typed, shown)) return Wait(SshProgress::kUser);
       int rc = ssh_userauth_kbdint_setanswer(session_, static_cast<unsigned>(kbdint_prompt_), answer_.text().c_str());
       answer_.Clear();
-      if (rc < 0) return Fail(std::string("ssh: ") + ssh_get_error(session_));
+      if (rc < 0) return Fail(ssh_get_error(session_));
       if (++kbdint_prompt_ < ssh_userauth_kbdint_getnprompts(session_)) {
         char echo = 0;
         const char* prompt = ssh_userauth_kbdint_getprompt(session_, static_cast<unsigned>(kbdint_prompt_), &echo);
@@ -295,7 +295,7 @@ bool SshLogin::RunStep(ByteQueue& typed, ByteQueue& shown) {
       if (rc == SSH_AUTH_AGAIN) return Wait(SshProgress::kServer);
       answer_.Clear();
       if (rc == SSH_AUTH_SUCCESS) return Wait(SshProgress::kDone);
-      if (rc == SSH_AUTH_ERROR) return Fail(std::string("ssh: ") + ssh_get_error(session_));
+      if (rc == SSH_AUTH_ERROR) return Fail(ssh_get_error(session_));
       if (rc == SSH_AUTH_PARTIAL) return Partial();
       if (++password_failures_ < kMaxTries) ShowRemoteText(shown, "Permission denied, please try again.\n");
       step_ = Step::kPasswordAsk;
@@ -304,7 +304,7 @@ bool SshLogin::RunStep(ByteQueue& typed, ByteQueue& shown) {
 
     case Step::kRefused:
       ShowRemoteText(shown, user_ + "@" + host_ + ": Permission denied (" + MethodNames(methods_) + ").\n");
-      return Fail("ssh: " + host_ + ": login refused");
+      return Fail("login refused");
   }
   return false;
 }

@@ -47,7 +47,7 @@ SshSession::SshSession(int socket, SshSettings settings) : settings_(std::move(s
   QuietLibrary();
   session_ = ssh_new();
   if (session_ == nullptr) {
-    End("ssh: cannot start a session");
+    End("cannot start an SSH session");
     return;
   }
   const std::string known_hosts = (settings_.ssh_dir / "known_hosts").string();
@@ -130,31 +130,31 @@ uint64_t SshSession::NextDeadline() const {
   return server_deadline_;
 }
 
-void SshSession::Service(ByteQueue& typed, ByteQueue& shown) {
+void SshSession::Service(ByteQueue& typed, ByteQueue& shown, bool receive) {
   if (step_ == Step::kEnded) return;
   if (ssh_get_poll_flags(session_) & SSH_WRITE_PENDING) ssh_blocking_flush(session_, 0);
   if (server_deadline_ == 0 && step_ != Step::kOpen) {
     // While a question waits for its answer, the server may give up.
     pollfd pfd{ssh_get_fd(session_), POLLRDHUP, 0};
     if (poll(&pfd, 1, 0) > 0 && (pfd.revents & (POLLRDHUP | POLLHUP | POLLERR))) {
-      End("ssh: " + settings_.host + ": the server closed the connection");
+      End("the server closed the connection");
       return;
     }
   }
-  while (Advance(typed, shown)) {
+  while (Advance(typed, shown, receive)) {
   }
   if (server_deadline_ != 0 && LineClockMicros() >= server_deadline_)
-    End("ssh: " + settings_.host + ": no answer from the server");
+    End("no answer from the server");
 }
 
-bool SshSession::Advance(ByteQueue& typed, ByteQueue& shown) {
+bool SshSession::Advance(ByteQueue& typed, ByteQueue& shown, bool receive) {
   const Step before = step_;
   bool moved = false;
   switch (step_) {
     case Step::kConnect: {
       int rc = ssh_connect(session_);
       if (rc == SSH_AGAIN) return WaitForServer();
-      if (rc != SSH_OK) return End("ssh: " + settings_.host + ": " + Error());
+      if (rc != SSH_OK) return End(Error());
       step_ = Step::kCheckHost;
       moved = true;
       break;
@@ -184,10 +184,10 @@ bool SshSession::Advance(ByteQueue& typed, ByteQueue& shown) {
       break;
     case Step::kOpenChannel: {
       if (channel_ == nullptr) channel_ = ssh_channel_new(session_);
-      if (channel_ == nullptr) return End("ssh: " + Error());
+      if (channel_ == nullptr) return End(Error());
       int rc = ssh_channel_open_session(channel_);
       if (rc == SSH_AGAIN) return WaitForServer();
-      if (rc != SSH_OK) return End("ssh: " + settings_.host + ": no session channel: " + Error());
+      if (rc != SSH_OK) return End("no session channel: " + Error());
       step_ = Step::kPty;
       moved = true;
       break;
@@ -200,7 +200,7 @@ bool SshSession::Advance(ByteQueue& typed, ByteQueue& shown) {
         pty_columns_ = settings_.columns;
         pty_rows_ = settings_.rows;
       } else if (!ssh_is_connected(session_)) {
-        return End("ssh: " + settings_.host + ": " + Error());
+        return End(Error());
       } else {
         ShowRemoteText(shown, "The server gave no terminal (pty request refused).\n");
       }
@@ -211,7 +211,7 @@ bool SshSession::Advance(ByteQueue& typed, ByteQueue& shown) {
     case Step::kShell: {
       int rc = ssh_channel_request_shell(channel_);
       if (rc == SSH_AGAIN) return WaitForServer();
-      if (rc != SSH_OK) return End("ssh: " + settings_.host + ": no shell: " + Error());
+      if (rc != SSH_OK) return End("no shell: " + Error());
       step_ = Step::kOpen;
       // The terminal may have changed size while the shell was asked for.
       SetTerminalSize(settings_.columns, settings_.rows);
@@ -219,7 +219,7 @@ bool SshSession::Advance(ByteQueue& typed, ByteQueue& shown) {
       break;
     }
     case Step::kOpen:
-      return Pump(typed, shown);
+      return Pump(typed, shown, receive);
     case Step::kEnded:
       return false;
   }
@@ -241,7 +241,7 @@ bool SshSession::CheckHostKey(ByteQueue& typed, ByteQueue& shown) {
                      "Someone may be listening in on this call, or the server has a new key.\n"
                      "The call is refused. If the new key is expected, remove the old one from\n" +
                          file + " (ssh-keygen -R '" + name + "').\n");
-      return End("ssh: " + name + ": the host key has changed");
+      return End("the host key has changed");
     case SSH_KNOWN_HOSTS_UNKNOWN:
     case SSH_KNOWN_HOSTS_NOT_FOUND: {
       ssh_key key = nullptr;
@@ -269,7 +269,7 @@ bool SshSession::CheckHostKey(ByteQueue& typed, ByteQueue& shown) {
     case SSH_KNOWN_HOSTS_ERROR:
       break;
   }
-  return End("ssh: " + name + ": cannot check the host key: " + Error());
+  return End("cannot check the host key: " + Error());
 }
 
 bool SshSession::AnswerHostKey(ByteQueue& typed, ByteQueue& shown) {
@@ -278,7 +278,7 @@ bool SshSession::AnswerHostKey(ByteQueue& typed, ByteQueue& shown) {
   answer_.Clear();
   if (answer == "no" || answer == "n") {
     ShowRemoteText(shown, "Host key not accepted.\n");
-    return End("ssh: " + KnownName() + ": host key not accepted");
+    return End("host key not accepted");
   }
   if (answer != "yes" && answer != "y") {
     ShowRemoteText(shown, "Please type 'yes' or 'no': ");
@@ -298,7 +298,7 @@ bool SshSession::AnswerHostKey(ByteQueue& typed, ByteQueue& shown) {
   return true;
 }
 
-bool SshSession::Pump(ByteQueue& typed, ByteQueue& shown) {
+bool SshSession::Pump(ByteQueue& typed, ByteQueue& shown, bool receive) {
   // Keys to the far end, as far as the channel's window and the socket take them.
   while (!typed.empty()) {
     if (ssh_get_poll_flags(session_) & SSH_WRITE_PENDING) {
@@ -310,13 +310,13 @@ bool SshSession::Pump(ByteQueue& typed, ByteQueue& shown) {
     auto [data, count] = typed.Front();
     count = std::min<size_t>({count, window, 32768});
     int n = ssh_channel_write(channel_, data, static_cast<uint32_t>(count));
-    if (n < 0) return End("ssh: " + settings_.host + ": " + Error());
+    if (n < 0) return End(Error());
     if (n == 0) break;
     typed.Drop(static_cast<size_t>(n));
   }
   // The far end's bytes, while the terminal has room for them.
   bool eof = false;
-  while (shown.space() >= 1024) {
+  while (receive && shown.space() >= 1024) {
     uint8_t buffer[16384];
     const uint32_t want = static_cast<uint32_t>(std::min(sizeof buffer, shown.space()));
     int n = ssh_channel_read_nonblocking(channel_, buffer, want, 0);
@@ -326,10 +326,11 @@ bool SshSession::Pump(ByteQueue& typed, ByteQueue& shown) {
       continue;
     }
     if (n == SSH_EOF) eof = true;
-    else if (n < 0) return End("ssh: " + settings_.host + ": " + Error());
+    else if (n < 0) return End(Error());
     break;
   }
-  backlog_ = shown.space() < 1024 && ssh_channel_poll(channel_, 0) > 0;
+  backlog_ = receive && shown.space() < 1024 && ssh_channel_poll(channel_, 0) > 0;
+  if (!receive) return false;  // the end, if it has come, is noticed once the terminal takes more
   if (!backlog_ && (eof || ssh_channel_is_eof(channel_) || ssh_channel_is_closed(channel_) || !ssh_is_connected(session_)))
     return End("closed by the far end");
   return false;

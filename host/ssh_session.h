@@ -41,8 +41,9 @@ class SshSession {
   SshSession& operator=(const SshSession&) = delete;
 
   // Goes on as far as it can now. typed: bytes from the terminal (answers,
-  // then data for the shell); shown: what the terminal is to show.
-  void Service(ByteQueue& typed, ByteQueue& shown);
+  // then data for the shell); shown: what the terminal is to show. While
+  // receive is false the shell's output is left waiting (flow control).
+  void Service(ByteQueue& typed, ByteQueue& shown, bool receive = true);
 
   bool ended() const { return step_ == Step::kEnded; }
   const std::string& reason() const { return reason_; }
@@ -56,13 +57,13 @@ class SshSession {
  private:
   enum class Step { kConnect, kCheckHost, kHostKeyAnswer, kLogin, kOpenChannel, kPty, kShell, kOpen, kEnded };
 
-  bool Advance(ByteQueue& typed, ByteQueue& shown);
+  bool Advance(ByteQueue& typed, ByteQueue& shown, bool receive);
   bool WaitForServer();
   bool WaitForUser() { return false; }
   bool End(std::string why);
   bool CheckHostKey(ByteQueue& typed, ByteQueue& shown);
   bool AnswerHostKey(ByteQueue& typed, ByteQueue& shown);
-  bool Pump(ByteQueue& typed, ByteQueue& shown);
+  bool Pump(ByteQueue& typed, ByteQueue& shown, bool receive);
   std::string KnownName() const;
   std::string Error() const;
 

@@ -3,11 +3,14 @@
 // Raising DTR places the call, dropping DTR ends it; carrier (DCD) is up
 // exactly while the call is connected (for rlogin and SSH from the TCP
 // connection to the session's end). The call is placed again on the next
-// rise of DTR after it ended.
+// rise of DTR after it ended. A call that fails or that the far end ends is
+// followed by one NO CARRIER line (LineNotice). While RTS is low nothing is
+// delivered and the socket is not read.
 #pragma once
 #include <string>
 
 #include "host/line_io.h"
+#include "host/line_notice.h"
 #include "host/net_link.h"
 #include "platform/line.h"
 
@@ -19,7 +22,7 @@ class TcpLine : public pc::LineBackend {
 
   TcpLine(HostPort target, WireMode mode, std::string user = "");
 
-  size_t Receive(uint8_t* buffer, size_t max) override { return link_.Read(buffer, max); }
+  size_t Receive(uint8_t* buffer, size_t max) override;
   void Transmit(const uint8_t* data, size_t count) override { link_.Write(data, count); }
   void SetControl(bool dtr, bool rts) override;
   pc::ModemLines Status() const override;
@@ -35,12 +38,16 @@ class TcpLine : public pc::LineBackend {
   const NetLink& link() const { return link_; }
 
  private:
+  void NoteOutcome();
+
   HostPort target_;
   WireMode mode_;
   std::string user_;
   std::string description_;
   NetLink link_;
+  LineNotice notice_;
   bool dtr_ = false;
+  bool rts_ = false;
 };
 
 }  // namespace host

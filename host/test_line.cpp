@@ -44,6 +44,7 @@ void TestLine::SetLines(const pc::ModemLines& lines) {
 
 size_t TestLine::Receive(uint8_t* buffer, size_t max) {
   ++receive_calls_;
+  if (honour_rts_ && !rts_) return 0;
   size_t n = 0;
   while (n < max && !to_uart_.empty()) {
     buffer[n++] = to_uart_.front();

@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/cpu.h"
 #include "platform/line.h"
 
 namespace host {
@@ -30,6 +31,12 @@ class TestLine : public pc::LineBackend {
 
   bool Dtr() const { return dtr_; }
   bool Rts() const { return rts_; }
+  // As a modem with RTS/CTS flow control, nothing reaches the UART while
+  // RTS is low (the default); off, bytes flow whatever RTS says.
+  void HonourRts(bool on) {
+    honour_rts_ = on;
+    pc::RequestWindowService();
+  }
   const pc::LineFormat& Format() const { return format_; }
   bool BreakOn() const { return break_on_; }
   int Breaks() const { return breaks_; }          // times break was switched on
@@ -50,6 +57,7 @@ class TestLine : public pc::LineBackend {
   pc::ModemLines lines_;
   pc::LineFormat format_;
   bool dtr_ = false, rts_ = false, break_on_ = false;
+  bool honour_rts_ = true;
   int breaks_ = 0;
   int receive_calls_ = 0;
 };

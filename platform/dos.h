@@ -151,11 +151,11 @@ uint16_t HostPath(std::string_view path, std::filesystem::path& host);
 // The DOS path of a host file or folder that lies on a drive ("" when it
 // lies on none); the inverse of HostPath.
 std::string DosPathOf(const std::filesystem::path& host);
-// A read-only file the package ships beside its programs (a help file, the
-// modem database), by its bare name: the name itself when the current
-// directory holds it (or when it is nowhere to be found), else the DOS path
-// of the file of that name (matched case-insensitively) beside the running
-// program, so that a folder of one's own needs no copies of them.
+// A read-only file the package ships (a help file, the modem database), by
+// its bare name: the name itself when the current directory holds it (or
+// when it is nowhere to be found), else the DOS path of the first file of
+// that name (matched case-insensitively) in the machine's shipped_dirs that
+// lies on a drive, so that a folder of one's own needs no copies of them.
 std::string ShippedFile(std::string_view name);
 
 // ---- Date and time (2Ah, 2Ch) ----

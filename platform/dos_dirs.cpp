@@ -103,6 +103,7 @@ void StartDos(const MachineConfig& config) {
   s.programs = config.programs;
   for (auto& entry : s.programs) entry.first = cp437::Upper(entry.first);
   s.program_dir = config.program_dir;
+  s.shipped_dirs = config.shipped_dirs;
 
   // The host's current folder is the DOS current directory.
   const std::string cwd = Real(".");
@@ -269,13 +270,14 @@ std::string ShippedFile(std::string_view name) {
       here.leaf_exists) {
     return given;
   }
-  if (S().program_dir.empty()) return given;
   const std::string wanted = cp437::Upper(given);
-  std::error_code ec;
-  for (const auto& entry : fs::directory_iterator(S().program_dir, ec)) {
-    if (cp437::Upper(entry.path().filename().string()) != wanted || !entry.is_regular_file(ec)) continue;
-    const std::string dos = DosPathOf(entry.path());
-    if (!dos.empty()) return dos;
+  for (const fs::path& dir : S().shipped_dirs) {
+    std::error_code ec;
+    for (const auto& entry : fs::directory_iterator(dir, ec)) {
+      if (cp437::Upper(entry.path().filename().string()) != wanted || !entry.is_regular_file(ec)) continue;
+      const std::string dos = DosPathOf(entry.path());
+      if (!dos.empty()) return dos;
+    }
   }
   return given;
 }

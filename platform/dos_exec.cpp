@@ -179,6 +179,22 @@ class TerminalHandover {
   struct sigaction old_int_ {}, old_quit_ {};
 };
 
+// The child has the COM line for as long as it runs.
+class LineLoan {
+ public:
+  explicit LineLoan(Uart* uart) : uart_(uart) {
+    if (uart_) uart_->LendToChild(true);
+  }
+  ~LineLoan() {
+    if (uart_) uart_->LendToChild(false);
+  }
+  LineLoan(const LineLoan&) = delete;
+  LineLoan& operator=(const LineLoan&) = delete;
+
+ private:
+  Uart* uart_;
+};
+
 int DecodeStatus(int status) {
   if (WIFEXITED(status)) return WEXITSTATUS(status);
   if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
@@ -256,10 +272,11 @@ void Relay(int master, LineBackend& line, pid_t pid, int& status) {
 uint16_t RunChild(const Child& line_spec) {
   InterruptWindow();
   LineBackend* line = nullptr;
+  Uart* uart = nullptr;
   int direct = -1, master = -1, slave = -1, direct_flags = -1;
   std::string line_name;
   if (line_spec.line_port != 0) {
-    Uart* uart = line_spec.line_port >= 1 && line_spec.line_port <= 4 ? ComUart(line_spec.line_port) : nullptr;
+    uart = line_spec.line_port >= 1 && line_spec.line_port <= 4 ? ComUart(line_spec.line_port) : nullptr;
     line = uart != nullptr ? uart->Backend() : nullptr;
     if (line == nullptr) return kErrNotReady;
     direct = line->DirectChildFd();
@@ -300,6 +317,7 @@ uint16_t RunChild(const Child& line_spec) {
   if (pipe2(report, O_CLOEXEC) != 0) report[0] = report[1] = -1;
 
   TerminalHandover handover;
+  LineLoan loan(uart);
   if (!line_spec.banner.empty()) ConsoleWrite(line_spec.banner + "\r\n");
   const pid_t pid = fork();
   if (pid == 0) {

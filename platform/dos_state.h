@@ -38,6 +38,7 @@ struct State {
   OpenFile handles[kMaxHandles];
   std::vector<std::pair<std::string, std::filesystem::path>> programs;
   std::filesystem::path program_dir;
+  std::vector<std::filesystem::path> shipped_dirs;
   int exit_code = 0;
   bool suspended = false;  // a child program has the terminal
 };

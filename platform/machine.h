@@ -28,8 +28,11 @@ struct MachineConfig {
   // Program name -> host executable, for the command interpreter's table of
   // known programs ("QS.EXE", "QS", "QSCROLL.EXE" ...), upper-case keys.
   std::vector<std::pair<std::string, std::filesystem::path>> programs;
-  // Folder holding the running program (for drive A: and child programs).
+  // Folder holding the running program (for child programs).
   std::filesystem::path program_dir;
+  // Folders searched, in order, for the files the package ships (help
+  // files, the modem database) after the current directory.
+  std::vector<std::filesystem::path> shipped_dirs;
 };
 
 // Builds the PC: memory, BIOS data area, vectors and default handlers, PIC,

@@ -62,6 +62,9 @@ std::string ParamStr(int index);
 [[noreturn]] void HeapError(SourceLocation where = SourceLocation::current());
 // The report line RunError writes (without its line end).
 std::string RunErrorText(uint16_t code, const SourceLocation& where);
+// A line for the user's terminal once the program has ended and the exit
+// chain has handed the terminal back (after a runtime error report).
+void NoteAtExit(std::string line);
 // Ends with RunError(code) when code is not 0; the usual companion of the
 // file operations below ({$I+} behaviour).
 inline void Check(uint16_t code, SourceLocation where = SourceLocation::current()) {

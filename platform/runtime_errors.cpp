@@ -17,11 +17,13 @@ namespace {
 
 std::vector<std::string> g_args;
 std::string g_report;  // written once the terminal is back
+std::string g_notes;   // lines after it
 
 void WriteReport() {
-  if (g_report.empty()) return;
-  const std::string text = std::move(g_report);
+  const std::string text = g_report + g_notes;
   g_report.clear();
+  g_notes.clear();
+  if (text.empty()) return;
   size_t off = 0;
   while (off < text.size()) {
     const ssize_t n = write(1, text.data() + off, text.size() - off);
@@ -62,6 +64,11 @@ void RunError(uint16_t code, SourceLocation where) {
 }
 
 void HeapError(SourceLocation where) { RunError(kErrHeap, where); }
+
+void NoteAtExit(std::string line) {
+  ArmReport();
+  g_notes += line + "\n";
+}
 
 void SetProgramArgs(int argc, char** argv) {
   g_args.assign(argv, argv + argc);

@@ -63,6 +63,7 @@ struct Uart::Impl final : detail::Device {
   // Backend view.
   ModemLines lines;
   bool dtr_sent = false, rts_sent = false;
+  bool lent = false;  // a child program has the line: RTS is up for it
   bool break_sent = false;
   LineFormat format_sent;
   bool format_known = false;
@@ -140,7 +141,7 @@ struct Uart::Impl final : detail::Device {
 
   void SendControl() {
     bool dtr = !Loopback() && (mcr & kMcrDtr);
-    bool rts = !Loopback() && (mcr & kMcrRts);
+    bool rts = !Loopback() && ((mcr & kMcrRts) || lent);
     if (dtr == dtr_sent && rts == rts_sent) return;
     dtr_sent = dtr;
     rts_sent = rts;
@@ -448,6 +449,12 @@ void Uart::Out(uint16_t offset, uint8_t value) {
       break;
   }
   s.Settle();
+}
+
+void Uart::LendToChild(bool lent) {
+  impl_->lent = lent;
+  impl_->SendControl();
+  impl_->Settle();
 }
 
 uint16_t Uart::Divisor() const { return impl_->divisor; }

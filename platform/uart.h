@@ -66,6 +66,11 @@ class Uart : public PortDevice {
   uint8_t Lcr() const;
   uint8_t Mcr() const;
 
+  // While a child program has the line (DOS EXEC with a COM line), the far
+  // end sees RTS raised whatever MCR holds: the child, not the program's
+  // receive ring, takes what arrives. MCR itself is unchanged.
+  void LendToChild(bool lent);
+
   // Called by the machine at windows and waits: move bytes that are due,
   // refresh modem status, update the IRQ line. now_us is MonotonicMicros().
   void Advance(uint64_t now_us);

@@ -154,6 +154,7 @@ void ComArm() {
   pc::outb(detail::kPicMask, pc::inb(detail::kPicMask) & static_cast<uint8_t>(~(1u << s.irq)));
   uint16_t mcr = s.base + reg::kMcr;
   pc::outb(mcr, pc::inb(mcr) | 0x0B);
+  s.rts_lowered = false;
   pc::outb(s.ier, 0x0F);
   pc::outb(detail::kPicCommand, detail::kEoi);
   pc::sti();
@@ -169,6 +170,7 @@ void ComRemove(bool drop_dtr) {
   pc::sti();
   s.open = false;
   s.xoff_sent = false;
+  s.rts_lowered = false;
   pc::SetVector(static_cast<uint8_t>(s.irq + 8), s.saved_vector);
   if (s.exit_proc_added) {
     pc::RemoveExitProc(ReleasePortAtExit);
@@ -232,6 +234,7 @@ uint16_t ComIrq() { return State().irq; }
 uint32_t ComCurrentSpeed() { return State().speed; }
 uint8_t ComLineStatus() { return State().line_status; }
 int16_t ComReceiveCount() { return State().rx_count; }
+uint32_t ComLostBytes() { return State().lost_bytes; }
 
 void ComResetForTests() {
   detail::ComState& s = State();

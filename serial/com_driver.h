@@ -1,8 +1,11 @@
 // The serial port driver: one 8250/16450 UART at a time, interrupt driven
 // through the 8259. The interrupt handler fills a receive ring and empties a
 // transmit ring (each single-producer, single-consumer), applies XON/XOFF and
-// CTS/DSR flow control and records line status; the program reads and writes
-// the rings, watches carrier, sends breaks and re-programs the line.
+// CTS/DSR flow control, records line status and counts the received bytes
+// it had to drop; the program reads and writes the rings, watches carrier,
+// sends breaks and re-programs the line. With CTS/RTS flow control RTS is
+// lowered when the receive ring reaches the XOFF level and raised when a
+// read brings it down to the XON level, so the far end waits.
 //
 // Calling order: set the flow settings and ComBreakLength; ComInit; for
 // port 3 or 4, ComSetPortAddress(port, -1, -1) when ComBiosHasPort(port) is
@@ -94,6 +97,9 @@ uint32_t ComCurrentSpeed();
 // receive ring overflowed (received bytes are dropped until the next read).
 uint8_t ComLineStatus();
 int16_t ComReceiveCount();
+// Received bytes dropped since the program started: the receive ring was
+// full, or they came after an overrun before the next read.
+uint32_t ComLostBytes();
 
 // Back to the state before any ComInit (for tests): no rings, no port,
 // default settings and tables.

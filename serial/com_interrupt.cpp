@@ -43,15 +43,21 @@ void Received() {
       return;
     }
   }
-  if (s.line_status & 0x02) return;
+  if (s.line_status & 0x02) {
+    ++s.lost_bytes;
+    return;
+  }
   uint16_t next = s.rx.Next(s.rx.write);
   if (next == s.rx.read) {
     s.line_status |= 0x02;
+    ++s.lost_bytes;
     return;
   }
   s.rx.buffer[s.rx.write] = b;
   s.rx.write = next;
   ++s.rx_count;
+  // With CTS/RTS the far end is stopped by RTS at the XOFF level too.
+  if (ComCtsFlow && !s.rts_lowered && s.rx_count >= s.xoff_level) detail::SetRts(false);
   if (ComXonFlow && s.rx_count >= s.xoff_level && (!s.xoff_sent || s.rx_count == s.xoff_repeat_level)) {
     s.xoff_pending = true;
     detail::KickTransmit();
@@ -103,6 +109,7 @@ void ComInterrupt() {
         break;
       case 0x06:
         s.line_status = pc::inb(s.lsr) & 0x1E;
+        if (s.line_status & 0x02) ++s.lost_bytes;  // the UART lost the byte it overran
         break;
       case 0x00:
         pc::inb(s.msr);

@@ -19,6 +19,15 @@ void KickTransmit() {
   if (!(value & 0x02)) pc::outb(ier, value | 0x02);
 }
 
+void SetRts(bool on) {
+  ComState& s = State();
+  pc::InterruptGuard guard;  // the handler lowers it, the program raises it
+  s.rts_lowered = !on;
+  uint16_t mcr = s.base + reg::kMcr;
+  uint8_t value = pc::inb(mcr);
+  pc::outb(mcr, on ? value | 0x02 : value & 0xFD);
+}
+
 }  // namespace detail
 
 void ComPutByte(uint8_t b) {
@@ -49,6 +58,7 @@ uint8_t TakeByte() {
     s.xoff_sent = false;
     if (s.xon_hook) s.xon_hook(detail::kXon);
   }
+  if (s.rts_lowered && s.open && s.rx_count <= s.xon_level) detail::SetRts(true);
   return b;
 }
 

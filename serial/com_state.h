@@ -45,6 +45,10 @@ struct ComState {
   bool xoff_sent = false;     // this side has stopped the far end
   bool xoff_pending = false;  // an XOFF goes out at the next THRE
   bool tx_held = false;       // the far end has sent XOFF
+  bool rts_lowered = false;   // this side has lowered RTS to stop the far end
+  // Received bytes dropped since the program started (a full ring, or bytes
+  // after an overrun until the next read); ComInit keeps the count.
+  uint32_t lost_bytes = 0;
 
   uint32_t speed = 0;
   pc::InterruptHandler saved_vector = nullptr;
@@ -61,6 +65,9 @@ inline ComState& State() { return g_state; }
 
 // Sets THRE in IER so the UART interrupts as soon as its holding register is empty.
 void KickTransmit();
+
+// RTS (MCR bit 1) down or up again, for CTS/RTS flow control of the far end.
+void SetRts(bool on);
 
 // Waits up to units busy-wait units (0 = 65536) until ready() holds,
 // taking interrupts meanwhile; returns ready().

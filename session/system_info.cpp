@@ -1,6 +1,7 @@
 // What the PC reports about itself, one full-screen window of lines.
 #include "session/system_info.h"
 
+#include "serial/com_driver.h"
 #include "ui/keys.h"
 #include "ui/saved_screen.h"
 #include "ui/screen.h"
@@ -66,7 +67,7 @@ std::string InstalledOrNot(const char* what, bool present) {
 
 }  // namespace
 
-std::vector<std::pair<int, std::string>> SystemInfoLines(const ui::SystemInfo& info) {
+std::vector<std::pair<int, std::string>> SystemInfoLines(const ui::SystemInfo& info, uint32_t lost_bytes) {
   std::vector<std::pair<int, std::string>> lines;
   auto add = [&](int row, std::string text) { lines.emplace_back(row, std::move(text)); };
   if (const char* d = DisplayName(info.display_type)) add(2, std::string("Display Type: ") + d);
@@ -96,6 +97,7 @@ std::vector<std::pair<int, std::string>> SystemInfoLines(const ui::SystemInfo& i
     add(17 + e, std::string("Date Format: ") + f);
   add(18 + e, (info.country.time_format & 1) ? "Time is displayed on a 24 hour clock"
                                              : "Time is displayed on a 12 hour clock");
+  if (lost_bytes > 0) add(19 + e, "Received bytes lost: " + std::to_string(lost_bytes));
   return lines;
 }
 
@@ -109,7 +111,7 @@ void ShowSystemInfo() {
     window.Draw();
     int code = 0;
     do {
-      for (const auto& [row, text] : SystemInfoLines(ui::ReadSystemInfo()))
+      for (const auto& [row, text] : SystemInfoLines(ui::ReadSystemInfo(), serial::ComLostBytes()))
         ui::ScreenWriteAt(2, row, 0x1F, text);
       code = window.GetInput();
     } while (code != ui::key::kEsc && code != ui::key::kWindowClose);

@@ -6,6 +6,7 @@
 #include "emulation/video_primitives.h"
 #include "platform/bios.h"
 #include "platform/cpu.h"
+#include "platform/machine.h"
 #include "platform/runtime.h"
 #include "serial/com_driver.h"
 #include "session/click_bar.h"
@@ -58,6 +59,12 @@ void HandleKey() {
       serial::ComPutByte(c);
       break;
   }
+}
+
+// On every way out: the received bytes the driver had to drop, if any.
+void NoteLostBytesAtExit() {
+  if (const uint32_t lost = serial::ComLostBytes())
+    pc::rt::NoteAtExit("TOLVAN: " + std::to_string(lost) + " received bytes were lost (the receive buffer was full).");
 }
 
 }  // namespace
@@ -168,6 +175,7 @@ int TolvanProgram() {
   ui::ToolkitStartup();
   EmuStartup();
   serial::ComSetXonHook(serial::ComPutByte);
+  pc::AddExitProc(NoteLostBytesAtExit);
   const uint8_t mode = pc::bios::VideoMode();
   pc::rt::SetTextAttr(mode == 1 || mode == 3 ? 14 : 15);
   OpeningScreen();

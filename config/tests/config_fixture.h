@@ -52,7 +52,8 @@ class ConfigFixture : public ::testing::Test {
   }
 
   // Boots again, COM1 on a fresh test line; programs maps DOS program names
-  // to host programs; a program_dir is also drive A:, as by default.
+  // to host programs; a program_dir is also drive A: and the folder of the
+  // shipped files, as in the build tree.
   void Boot(std::vector<std::pair<std::string, std::filesystem::path>> programs,
             const std::filesystem::path& program_dir = {}) {
     pc::MachineConfig config;
@@ -65,7 +66,10 @@ class ConfigFixture : public ::testing::Test {
     config.drives[2] = dir_;
     config.programs = std::move(programs);
     config.program_dir = program_dir;
-    if (!program_dir.empty()) config.drives[0] = program_dir;
+    if (!program_dir.empty()) {
+      config.drives[0] = program_dir;
+      config.shipped_dirs = {program_dir};
+    }
     pc::ResetMachine(std::move(config), &screen_);
     serial::ComResetForTests();
     ResetSetupState();

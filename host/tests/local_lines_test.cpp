@@ -3,6 +3,7 @@
 #include <termios.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -10,6 +11,7 @@
 
 #include <cstdio>
 
+#include "host/exec_line.h"
 #include "host/line_backends.h"
 #include "host/serial_line.h"
 #include "host/tests/line_test_util.h"
@@ -46,16 +48,49 @@ TEST(ExecLine, ProgramIsTheFarEndWhileItRuns) {
   EXPECT_FALSE(line->Status().dcd);
 }
 
-TEST(ExecLine, CarrierDropsWhenTheProgramEnds) {
-  auto line = Make("exec", "printf 'bye'");
+bool NoticeSaid(const std::string& got) { return Contains(got, ")\r\n"); }
+
+// A program that ends, or that cannot be started, is reaped and says so
+// once after its last output; raising DTR again starts it again.
+TEST(ExecLine, EndOfTheProgramSaysNoCarrierOncePerStart) {
+  struct Case {
+    const char* command;
+    std::string said;
+  };
+  const Case cases[] = {
+      {"printf 'bye'", "bye\r\nNO CARRIER (exec:printf 'bye': ended)\r\n"},
+      {"/bin/false", "\r\nNO CARRIER (exec:/bin/false: exit status 1)\r\n"},
+      {"/nonexistent/prog --opt", "\r\nNO CARRIER (exec:/nonexistent/prog --opt: no such file or directory)\r\n"},
+      {"kill -KILL $$", "\r\nNO CARRIER (exec:kill -KILL $$: ended by signal 9)\r\n"},
+  };
+  for (const Case& c : cases) {
+    auto line = Make("exec", c.command);
+    auto* exec = dynamic_cast<ExecLine*>(line.get());
+    for (int start = 0; start < 2; ++start) {
+      std::string got;
+      line->SetControl(true, true);
+      ASSERT_TRUE(Pump(*line, got, [&] { return NoticeSaid(got) && !exec->running(); })) << c.command << got;
+      EXPECT_EQ(got, c.said) << c.command;
+      EXPECT_FALSE(line->Status().dcd);
+      line->SetControl(false, false);
+    }
+  }
+}
+
+// RTS low: the pty is not read, so the program waits; what it wrote comes
+// once RTS is up.
+TEST(ExecLine, NothingIsReadWhileRtsIsLow) {
+  auto line = Make("exec", "echo READY; exec cat");
   std::string got;
+  line->SetControl(true, false);
+  ASSERT_TRUE(Pump(*line, got, [&] {
+    int waiting = 0;
+    return ioctl(line->DirectChildFd(), FIONREAD, &waiting) == 0 && waiting >= 6;
+  }));
+  EXPECT_EQ(got, "");
+  EXPECT_EQ(line->PollEvents() & POLLIN, 0);
   line->SetControl(true, true);
-  ASSERT_TRUE(Pump(*line, got, [&] { return got == "bye" && !line->Status().dcd; })) << got;
-  // Raising DTR again starts it again.
-  line->SetControl(false, false);
-  line->SetControl(true, true);
-  got.clear();
-  ASSERT_TRUE(Pump(*line, got, [&] { return got == "bye"; }));
+  ASSERT_TRUE(Pump(*line, got, [&] { return got == "READY\n"; })) << got;
 }
 
 // A socat pty pair as a null-modem cable; the test holds one end.
@@ -185,6 +220,26 @@ TEST(SerialLine, CarriesBytesBothWays) {
     if (n > 0) back.append(buf, static_cast<size_t>(n));
   }
   EXPECT_EQ(back, "to the cable");
+  close(cable);
+}
+
+TEST(SerialLine, NothingIsReadWhileRtsIsLow) {
+  if (!HaveSocat()) GTEST_SKIP() << "socat is not installed";
+  PtyPair pair;
+  auto line = Make("serial", pair.device());
+  ASSERT_TRUE(line);
+  int cable = open(pair.cable_end().c_str(), O_RDWR | O_NOCTTY);
+  ASSERT_GE(cable, 0);
+  line->SetControl(true, false);
+  ASSERT_EQ(write(cable, "held", 4), 4);
+  std::string got;
+  ASSERT_TRUE(Pump(*line, got, [&] {
+    int waiting = 0;
+    return ioctl(line->DirectChildFd(), FIONREAD, &waiting) == 0 && waiting >= 4;
+  }));
+  EXPECT_EQ(got, "");
+  line->SetControl(true, true);
+  ASSERT_TRUE(Pump(*line, got, [&] { return got == "held"; })) << got;
   close(cable);
 }
 

@@ -110,8 +110,9 @@ TEST(SshLine, ChangedHostKeyIsRefused) {
   EXPECT_TRUE(Contains(call.got, "The call is refused.")) << call.got;
   EXPECT_FALSE(Contains(call.got, "(yes/no)"));
   EXPECT_FALSE(Contains(call.got, "bbs$"));
-  auto* tcp = dynamic_cast<TcpLine*>(call.line.get());
-  EXPECT_EQ(tcp->link().error(), "ssh: [127.0.0.1]:" + std::to_string(server.port) + ": the host key has changed");
+  Pump(*call.line, call.got, [&] { return Contains(call.got, "NO CARRIER"); }, kWait);
+  EXPECT_TRUE(Contains(call.got, "\r\nNO CARRIER (ssh:bbsuser@" + server.address() + ": the host key has changed)\r\n"))
+      << call.got;
 }
 
 // The answer to a password question is never echoed; a wrong one is asked again.
@@ -148,7 +149,8 @@ TEST(SshLine, RefusedLoginDropsCarrier) {
   ASSERT_TRUE(call.Type("yes\r", "password: "));
   for (int i = 0; i < 2; ++i) ASSERT_TRUE(call.Type("nope\r", "password: "));
   Send(*call.line, "nope\r");
-  ASSERT_TRUE(call.CarrierDrops());
+  ASSERT_TRUE(call.Expect(": login refused)\r\n")) << call.got;
+  EXPECT_FALSE(call.line->Status().dcd);
   EXPECT_TRUE(Contains(call.got, "Permission denied (publickey,password).")) << call.got;
 }
 
@@ -211,10 +213,10 @@ TEST(SshLine, ServerClosingDuringTheHandshake) {
   Peer peer("greet");  // "HELLO", then it hangs up: no SSH there
   Call call(Make("ssh", "127.0.0.1:" + std::to_string(peer.port)));
   call.line->SetControl(true, true);
-  auto* tcp = dynamic_cast<TcpLine*>(call.line.get());
-  ASSERT_TRUE(Pump(*call.line, call.got, [&] { return tcp->link().state() == NetLink::State::kDropped; }, kWait));
+  const std::string notice = "\r\nNO CARRIER (ssh:127.0.0.1:" + std::to_string(peer.port) + ": ";
+  ASSERT_TRUE(Pump(*call.line, call.got, [&] { return Contains(call.got, ")\r\n"); }, kWait)) << call.got;
   EXPECT_FALSE(call.line->Status().dcd);
-  EXPECT_TRUE(Contains(tcp->link().error(), "ssh: 127.0.0.1: ")) << tcp->link().error();
+  EXPECT_TRUE(Contains(call.got, notice)) << call.got;
 }
 
 TEST(RloginLine, HandshakeWindowSizeAndShell) {

@@ -208,7 +208,7 @@ TEST_F(MachineConfigTest, MachineTakesDefaultsAndOverrides) {
   std::vector<ConfigError> errors;
   MachineFile f = Parse("", errors);
   const fs::path prog = root_ / "bin";
-  pc::MachineConfig m = host::MachineFromFile(f, prog);
+  pc::MachineConfig m = host::MachineFromFile(f, prog, {});
   EXPECT_EQ(m.drives[0], prog);
   EXPECT_EQ(m.drives[2], root_ / "home");
   EXPECT_TRUE(m.drives[3].empty());
@@ -226,7 +226,7 @@ TEST_F(MachineConfigTest, MachineTakesDefaultsAndOverrides) {
 
   f = Parse("drive_a = dl\ndrive_c = none\nprogram.qscroll.exe = ./viewer\nline_speedup = 8\n", errors);
   ASSERT_TRUE(errors.empty());
-  m = host::MachineFromFile(f, prog);
+  m = host::MachineFromFile(f, prog, {});
   EXPECT_EQ(m.drives[0], root_ / "dl");
   EXPECT_TRUE(m.drives[2].empty());
   EXPECT_EQ(program("QSCROLL.EXE"), root_ / "./viewer");

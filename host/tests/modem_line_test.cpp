@@ -68,10 +68,14 @@ TEST(ModemLine, DtrDropHangsUpUnderAndD2) {
   ASSERT_TRUE(m.Expect(DialTo(peer.port), "CONNECT"));
   m.line.SetControl(false, false);
   EXPECT_FALSE(m.line.Status().dcd);
+  // The result waits while RTS is low (a hang-up holds MCR at 0), as in a
+  // modem whose result waits in the UART until it is read.
+  uint8_t buffer[64];
+  EXPECT_EQ(m.line.Receive(buffer, sizeof buffer), 0u);
   m.line.SetControl(true, true);
   std::string got;
   Pump(m.line, got, [&] { return Contains(got, "NO CARRIER"); }, 1000);
-  EXPECT_TRUE(Contains(got, "NO CARRIER"));
+  EXPECT_EQ(got, "\r\nNO CARRIER\r\n");
   EXPECT_EQ(peer.WaitFor("EOF", 5000), "EOF 0");
   ASSERT_TRUE(m.Expect("AT\r", "OK"));  // back in command mode
 }

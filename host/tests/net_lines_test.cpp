@@ -1,5 +1,6 @@
 // tcp: and telnet: lines against real peers on 127.0.0.1.
 #include <gtest/gtest.h>
+#include <sys/ioctl.h>
 
 #include "host/line_backends.h"
 #include "host/tcp_line.h"
@@ -50,24 +51,72 @@ TEST(TcpLine, NamesAreLookedUpWithoutBlocking) {
   ASSERT_TRUE(Pump(*line, got, [&] { return got == "ping"; }));
 }
 
-TEST(TcpLine, FarEndHangingUpDropsCarrierAfterItsData) {
+bool NoticeSaid(const std::string& got) { return Contains(got, ")\r\n"); }
+
+TEST(TcpLine, FarEndHangingUpDropsCarrierAfterItsDataThenSaysNoCarrier) {
   Peer peer("greet");
-  auto line = Make("tcp", "127.0.0.1:" + std::to_string(peer.port));
+  const std::string where = "127.0.0.1:" + std::to_string(peer.port);
+  auto line = Make("tcp", where);
   std::string got;
   line->SetControl(true, true);
-  ASSERT_TRUE(Pump(*line, got, [&] { return got == "HELLO\r\n" && !line->Status().dcd; }));
+  ASSERT_TRUE(Pump(*line, got, [&] { return NoticeSaid(got) && !line->Status().dcd; })) << got;
+  EXPECT_EQ(got, "HELLO\r\n\r\nNO CARRIER (tcp:" + where + ": closed by the far end)\r\n");
 }
 
-TEST(TcpLine, RefusedCallLeavesCarrierDown) {
+// One NO CARRIER line per attempt, each rise of DTR being one.
+TEST(TcpLine, CallsThatCannotBeMadeSayWhyOncePerAttempt) {
   RefusingPort refusing;
   ASSERT_NE(refusing.port, 0);
-  auto line = Make("tcp", "127.0.0.1:" + std::to_string(refusing.port));
-  line->SetControl(true, true);
-  auto* tcp = dynamic_cast<TcpLine*>(line.get());
+  const std::string refused = "127.0.0.1:" + std::to_string(refusing.port);
+  struct Case {
+    std::string kind, where;
+    CallOutcome outcome;
+    std::string reason;
+  };
+  const Case cases[] = {
+      {"tcp", refused, CallOutcome::kRefused, "connection refused"},
+      {"telnet", refused, CallOutcome::kRefused, "connection refused"},
+      // A name the resolver rejects without asking the network.
+      {"tcp", "no such host:23", CallOutcome::kNoSuchHost, "unknown host"},
+      {"ssh", "sysop@" + refused, CallOutcome::kRefused, "connection refused"},
+      {"rlogin", "guest@" + refused, CallOutcome::kRefused, "connection refused"},
+      {"ssh", "no such host:22", CallOutcome::kNoSuchHost, "unknown host"},
+  };
+  for (const Case& c : cases) {
+    auto line = Make(c.kind, c.where);
+    auto* tcp = dynamic_cast<TcpLine*>(line.get());
+    const std::string notice = "\r\nNO CARRIER (" + c.kind + ":" + c.where + ": " + c.reason + ")\r\n";
+    std::string got;
+    line->SetControl(true, true);
+    ASSERT_TRUE(Pump(*line, got, [&] { return NoticeSaid(got); })) << c.where;
+    EXPECT_EQ(tcp->link().failure(), c.outcome) << c.where;
+    EXPECT_FALSE(line->Status().dcd);
+    line->SetControl(false, true);
+    line->SetControl(true, true);
+    ASSERT_TRUE(Pump(*line, got, [&] { return got.size() > notice.size() && NoticeSaid(got.substr(notice.size())); }));
+    EXPECT_EQ(got, notice + notice);
+  }
+}
+
+// RTS low: the socket is not read, so TCP holds the far end; nothing is
+// delivered until RTS is up again, and then nothing is missing.
+TEST(TcpLine, NothingIsReadWhileRtsIsLow) {
+  Peer peer("greet");
+  const std::string where = "127.0.0.1:" + std::to_string(peer.port);
+  auto line = Make("tcp", where);
   std::string got;
-  ASSERT_TRUE(Pump(*line, got, [&] { return tcp->link().state() == NetLink::State::kFailed; }));
-  EXPECT_EQ(tcp->link().failure(), CallOutcome::kRefused);
-  EXPECT_FALSE(line->Status().dcd);
+  line->SetControl(true, false);
+  ASSERT_TRUE(Pump(*line, got, [&] { return line->Status().dcd; }));
+  ASSERT_TRUE(Pump(*line, got, [&] {
+    int waiting = 0;
+    return ioctl(line->DirectChildFd(), FIONREAD, &waiting) == 0 && waiting >= 7;
+  }));
+  EXPECT_EQ(got, "");
+  EXPECT_EQ(line->PollEvents() & POLLIN, 0);
+  EXPECT_TRUE(line->Status().dcd);
+  line->SetControl(true, true);
+  ASSERT_TRUE(Pump(*line, got, [&] { return NoticeSaid(got); }));
+  EXPECT_EQ(got, "HELLO\r\n\r\nNO CARRIER (tcp:" + where + ": closed by the far end)\r\n");
 }
 
 TEST(TelnetLine, NegotiatesAndCarriesAllByteValues) {

@@ -130,12 +130,13 @@ TEST_F(DosExecTest, ExitCodeEnvironmentAndCurrentFolder) {
 }
 
 // The far end of a line as a test sees it. Its bytes arrive once a child
-// program has taken the line (before, the UART would take them).
+// program has taken the line (before, the UART would take them), and only
+// while RTS is up, as from a modem with RTS/CTS flow control.
 class QueueLine : public pc::LineBackend {
  public:
   explicit QueueLine(std::string incoming) : incoming_(std::move(incoming)) {}
   size_t Receive(uint8_t* buffer, size_t max) override {
-    if (!taken_) return 0;
+    if (!taken_ || !rts) return 0;
     const size_t n = std::min(max, incoming_.size());
     incoming_.copy(reinterpret_cast<char*>(buffer), n);
     incoming_.erase(0, n);
@@ -144,13 +145,14 @@ class QueueLine : public pc::LineBackend {
   void Transmit(const uint8_t* data, size_t count) override {
     sent.append(reinterpret_cast<const char*>(data), count);
   }
-  void SetControl(bool, bool) override {}
+  void SetControl(bool, bool rts_on) override { rts = rts_on; }
   pc::ModemLines Status() const override { return {true, true, false, true}; }
   int DirectChildFd() const override {
     taken_ = true;
     return -1;
   }
   std::string sent;
+  bool rts = false;
 
  private:
   std::string incoming_;
@@ -179,9 +181,12 @@ TEST_F(DosExecTest, ChildTakesTheLineThroughAPty) {
   BootMachine(std::move(config));
   const std::string seen = (root_ / "line.txt").string();
   dos::Command command{"timeout 20 head -c 11; printf %s \"$TOLVAN_LINE\" > '" + seen + "'", {}, 2};
+  // The program never raised RTS (MCR 0): the child has the line, RTS is up
+  // for it meanwhile and down again afterwards.
   ASSERT_EQ(dos::RunCommand(command), 0);
   EXPECT_EQ(dos::ExitCode(), 0);
   EXPECT_EQ(far->sent, "hello, line");
+  EXPECT_FALSE(far->rts);
   EXPECT_EQ(ReadHostFile(seen).rfind("/dev/pts/", 0), 0u) << ReadHostFile(seen);
 
   command.line_port = 1;  // no UART there

@@ -159,16 +159,22 @@ TEST_F(DriveFixture, CurrentFolderPicksItsDrive) {
   EXPECT_EQ(dos::DosPathOf(root_ / "elsewhere" / "x"), "E:\\X");
 }
 
-// The files shipped beside the programs are found there from a folder that
-// has no copies of them; a copy in the current folder comes first.
-TEST_F(DriveFixture, ShippedFilesComeFromBesideTheProgram) {
-  const fs::path bin = root_ / "bin";
+// The shipped files are found in the shipped folders, in their order, from
+// a folder that has no copies of them; a copy in the current folder comes
+// first, and a folder on no drive is passed over.
+TEST_F(DriveFixture, ShippedFilesComeFromTheShippedFolders) {
+  const fs::path bin = root_ / "bin", share = root_ / "share", loose = root_ / "loose";
   WriteHostFile(bin / "mainmenu.hlp", "HELP");
   WriteHostFile(bin / "modems.scm", "SHIPPED");
   WriteHostFile(C() / "modems.scm", "OWN");
+  WriteHostFile(share / "MAINMENU.HLP", "LATER");
+  WriteHostFile(share / "total.hlp", "TOTAL");
+  WriteHostFile(loose / "dialer.hlp", "UNREACHABLE");
   pc::MachineConfig config = Config();
   config.drives[0] = bin;
+  config.drives[1] = share;
   config.program_dir = bin;
+  config.shipped_dirs = {loose, bin, share};
   BootMachine(std::move(config));
   const struct {
     const char* name;
@@ -176,15 +182,11 @@ TEST_F(DriveFixture, ShippedFilesComeFromBesideTheProgram) {
   } cases[] = {
       {"modems.scm", "modems.scm"},
       {"MAINMENU.HLP", "A:\\MAINMENU.HLP"},
+      {"Total.Hlp", "B:\\TOTAL.HLP"},
+      {"dialer.hlp", "dialer.hlp"},
       {"gone.hlp", "gone.hlp"},
   };
   for (const auto& c : cases) EXPECT_EQ(dos::ShippedFile(c.name), c.expected) << c.name;
-
-  // A program folder on no drive cannot be reached: the bare name.
-  pc::MachineConfig unmapped = Config();
-  unmapped.program_dir = bin;
-  BootMachine(std::move(unmapped));
-  EXPECT_EQ(dos::ShippedFile("mainmenu.hlp"), "mainmenu.hlp");
 }
 
 TEST_F(DosPathTest, HostNamesAsDosShowsThem) {

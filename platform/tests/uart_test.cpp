@@ -61,6 +61,9 @@ class UartTest : public ::testing::Test {
   void Boot(unsigned speedup = 1) {
     lines_ = pctest::BootWithLines({1, 3}, speedup);
     line_ = lines_.com[1];
+    // The chip itself, whatever MCR says: a far end that ignores RTS.
+    for (host::TestLine* line : lines_.com)
+      if (line) line->HonourRts(false);
     g_received.clear();
     g_causes.clear();
     g_interrupts = 0;

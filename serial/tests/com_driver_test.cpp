@@ -166,19 +166,55 @@ TEST_F(ComDriver, XoffAtThresholdsAndXonWhenDrained) {
   EXPECT_EQ(Line().TakeSent(), "\x11");
 }
 
-TEST_F(ComDriver, FullRingDropsUntilNextRead) {
+TEST_F(ComDriver, FullRingDropsUntilNextReadAndCountsWhatItDropped) {
   OpenCom1();
   std::string bytes;
   for (int i = 0; i < 1030; ++i) bytes += static_cast<char>('A' + i % 26);
   Feed(bytes);
   EXPECT_EQ(ComReceiveCount(), 1023);
   EXPECT_NE(ComLineStatus() & 0x02, 0);
+  EXPECT_EQ(ComLostBytes(), 7u);
   Feed("more");  // still dropped: the overflow has not been read yet
+  EXPECT_EQ(ComLostBytes(), 11u);
   std::string got = Drain();
   EXPECT_EQ(got, bytes.substr(0, 1023));
   EXPECT_EQ(ComLineStatus() & 0x02, 0);
   Feed("next");
   EXPECT_EQ(Drain(), "next");
+  // The count is the program's: new rings (a transfer's) keep it.
+  ComInit(2048, 2048, 0, 0, 0);
+  EXPECT_EQ(ComLostBytes(), 11u);
+}
+
+// With CTS/RTS the far end is held by RTS at the XOFF level: a stream much
+// longer than the ring arrives whole while the program reads slowly.
+TEST_F(ComDriver, CtsRtsFlowLowersRtsAtTheXoffLevelAndRaisesItAtTheXonLevel) {
+  ComCtsFlow = true;
+  Line().SetCts(true);
+  OpenCom1();
+  std::string bytes;
+  for (int i = 0; i < 5000; ++i) bytes += static_cast<char>(i % 251);
+  Line().Push(bytes);
+  ASSERT_TRUE(RunUntil([&] { return !Line().Rts(); }));
+  EXPECT_GE(ComReceiveCount(), 765);
+  EXPECT_GT(Line().Pending(), 0u) << "the far end holds the rest";
+  std::string got;
+  uint8_t ch;
+  while (ComReceiveCount() > 256) {
+    ASSERT_TRUE(ComGetByte(ch));
+    got += static_cast<char>(ch);
+  }
+  EXPECT_FALSE(Line().Rts()) << "256 waiting";
+  ASSERT_TRUE(ComGetByte(ch));  // 255: the XON level
+  got += static_cast<char>(ch);
+  EXPECT_TRUE(Line().Rts());
+  ASSERT_TRUE(RunUntil([&] {
+    while (ComGetByte(ch)) got += static_cast<char>(ch);
+    return got.size() >= bytes.size();
+  }));
+  EXPECT_EQ(got, bytes);
+  EXPECT_EQ(ComLostBytes(), 0u);
+  EXPECT_EQ(pc::ComUart(1)->Mcr() & 0x0B, 0x0B);
 }
 
 TEST_F(ComDriver, CtsAndDsrFlowHoldTransmission) {

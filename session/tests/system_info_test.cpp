@@ -7,9 +7,9 @@
 namespace tolvan {
 namespace {
 
-std::map<int, std::string> Lines(const ui::SystemInfo& info) {
+std::map<int, std::string> Lines(const ui::SystemInfo& info, uint32_t lost_bytes = 0) {
   std::map<int, std::string> rows;
-  for (const auto& [row, text] : SystemInfoLines(info)) {
+  for (const auto& [row, text] : SystemInfoLines(info, lost_bytes)) {
     EXPECT_FALSE(rows.count(row)) << "row " << row << " written twice";
     rows[row] = text;
   }
@@ -79,6 +79,16 @@ TEST(SystemInfoLines, UnknownCodesLeaveTheirRowsEmpty) {
   EXPECT_FALSE(rows.count(17));
   EXPECT_EQ(rows.at(16), "Currency String: kr");
   EXPECT_EQ(rows.at(18), "Time is displayed on a 12 hour clock");
+}
+
+// Received bytes the driver dropped get a line below the others, only when
+// there were some.
+TEST(SystemInfoLines, LostReceivedBytesBelowTheOtherLines) {
+  ui::SystemInfo info = Sample();
+  EXPECT_EQ(Lines(info).size(), Lines(info, 1234).size() - 1);
+  EXPECT_EQ(Lines(info, 1234).at(19), "Received bytes lost: 1234");
+  info.expanded_memory = true;
+  EXPECT_EQ(Lines(info, 5).at(21), "Received bytes lost: 5");
 }
 
 }  // namespace

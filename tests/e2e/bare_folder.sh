@@ -9,25 +9,7 @@ e2e_init bare_folder
 
 # Something on the terminal before the program starts, as a shell leaves it.
 e2e_start sh -c 'echo "earlier output"; exec "$0"' "$BIN/tolvan"
-e2e_wait "Press Any Key"
-e2e_keys Enter
-e2e_wait " Terminal Options "
-e2e_keys F1
-e2e_wait "ADDENTRY.HLP"
-e2e_keys Escape
-e2e_wait " Terminal Options "
-e2e_keys F10
-
-e2e_wait " Modem Configuration "
-e2e_wait "Tolvan virtual modem"
-e2e_screen | grep -qF "File not found" && e2e_fail "the modem database beside the program was not read"
-e2e_keys Escape
-for title in " General & Modem/Dialing Options " " File Paths Options " " Macro Definitions " \
-             " External Protocols " " Archive/Unarchive Utilities "; do
-  e2e_wait "$title"
-  e2e_keys Escape
-done
-e2e_wait "│ DIALER │"
+e2e_first_start_setup
 
 # F1: the main help, from beside the program.
 e2e_keys F1

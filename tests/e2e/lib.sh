@@ -168,6 +168,32 @@ e2e_wait_exit() {
   cat "$E2E_DIR/.exit"
 }
 
+# e2e_first_start_setup: tolvan's first start in a folder of its own, from
+# "Press Any Key" through every setup page to the terminal: the Terminal
+# Options help (ADDENTRY.HLP) and the modem list from the shipped modems.scm
+# on the way, each page left with Esc.
+e2e_first_start_setup() {
+  e2e_wait "Press Any Key"
+  e2e_keys Enter
+  e2e_wait " Terminal Options "
+  e2e_keys F1
+  e2e_wait "ADDENTRY.HLP"
+  e2e_keys Escape
+  e2e_wait " Terminal Options "
+  e2e_keys F10
+  e2e_wait " Modem Configuration "
+  e2e_wait "Tolvan virtual modem"
+  e2e_screen | grep -qF "File not found" && e2e_fail "the shipped modem database was not read"
+  e2e_keys Escape
+  local title
+  for title in " General & Modem/Dialing Options " " File Paths Options " " Macro Definitions " \
+               " External Protocols " " Archive/Unarchive Utilities "; do
+    e2e_wait "$title"
+    e2e_keys Escape
+  done
+  e2e_wait "│ DIALER │"
+}
+
 # e2e_free_port: prints a TCP port free on 127.0.0.1.
 e2e_free_port() {
   python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1",0)); print(s.getsockname()[1])'
