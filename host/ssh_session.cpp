@@ -126,7 +126,7 @@ short SshSession::PollEvents(bool room) const {
 
 uint64_t SshSession::NextDeadline() const {
   if (step_ == Step::kEnded) return 0;
-  if (backlog_) return LineClockMicros() + 10'000;  // look again once the terminal has taken some
+  if (backlog_until_ != 0) return backlog_until_;  // look again once the terminal has taken some
   return server_deadline_;
 }
 
@@ -325,13 +325,24 @@ bool SshSession::Pump(ByteQueue& typed, ByteQueue& shown, bool receive) {
       shown.Push(buffer, static_cast<size_t>(n));
       continue;
     }
-    if (n == SSH_EOF) eof = true;
-    else if (n < 0) return End(Error());
+    if (n == SSH_EOF) {
+      eof = true;
+    } else if (n < 0) {
+      return End(Error());
+    } else if (ssh_channel_poll(channel_, 0) > 0) {
+      continue;  // looking at stderr took in more of stdout: the socket will not say so again
+    }
     break;
   }
-  backlog_ = receive && shown.space() < 1024 && ssh_channel_poll(channel_, 0) > 0;
+  // What libssh has taken off the socket already will not make it readable
+  // again: while the terminal cannot take it, look again shortly.
+  // (stderr first: polling an empty buffer takes in packets, and those are stdout's.)
+  const bool backlog = (!receive || shown.space() < 1024) &&
+                       (ssh_channel_poll(channel_, 1) > 0 || ssh_channel_poll(channel_, 0) > 0);
+  // A fixed time, not "10 ms from whenever asked": the machine asks often.
+  backlog_until_ = backlog ? LineClockMicros() + 10'000 : 0;
   if (!receive) return false;  // the end, if it has come, is noticed once the terminal takes more
-  if (!backlog_ && (eof || ssh_channel_is_eof(channel_) || ssh_channel_is_closed(channel_) || !ssh_is_connected(session_)))
+  if (!backlog && (eof || ssh_channel_is_eof(channel_) || ssh_channel_is_closed(channel_) || !ssh_is_connected(session_)))
     return End("closed by the far end");
   return false;
 }

@@ -75,7 +75,7 @@ class SshSession {
   Step step_ = Step::kConnect;
   std::string reason_;
   uint64_t server_deadline_ = 0;  // 0 = not waiting for the server
-  bool backlog_ = false;          // libssh holds data the terminal had no room for
+  uint64_t backlog_until_ = 0;    // libssh holds data the terminal had no room for: look again then
   bool pty_ = false;
   int pty_columns_ = 0, pty_rows_ = 0;
 };

@@ -92,6 +92,25 @@ TEST(SshLine, UnknownKeyAcceptedAndRememberedThenKeyLoginAndShell) {
   EXPECT_FALSE(call.line->Status().dcd);
 }
 
+// RTS low: nothing is delivered; once it rises everything comes, also what
+// libssh had already taken off the socket.
+TEST(SshLine, NothingIsDeliveredWhileRtsIsLow) {
+  LoginServer server("sshd", "key");
+  SKIP_WITHOUT(server);
+  std::ofstream(server.known_hosts()) << "[127.0.0.1]:" << server.port << " " << Slurp(server.dir / "hostkey.pub");
+  Call call(Make("ssh", "bbsuser@" + server.address()));
+  call.line->SetControl(true, true);
+  ASSERT_TRUE(call.Expect("bbs$ ")) << call.got;
+  call.got.clear();
+  call.line->SetControl(true, false);
+  Send(*call.line, "seq 1 30000; echo do\"\"ne\r");
+  Pump(*call.line, call.got, [] { return false; }, 1000);
+  EXPECT_EQ(call.got, "");
+  call.line->SetControl(true, true);
+  ASSERT_TRUE(call.Expect("done\r\n")) << call.got.size();
+  EXPECT_TRUE(Contains(call.got, "\r\n29999\r\n30000\r\n"));
+}
+
 TEST(SshLine, ChangedHostKeyIsRefused) {
   LoginServer server("sshd", "key");
   SKIP_WITHOUT(server);

@@ -73,16 +73,21 @@ TEST_F(ZmodemSshTest, DownloadFromSzAndUploadToRz) {
   const std::string down = AllByteValues(64) + RandomBytes(50'000, 7);
   WriteFile(remote() / "all.bin", down);
   serial::ComPutString("sz -b all.bin\r");
-  ASSERT_TRUE(WaitFor("sz -b all.bin\r\n"));
+  // The download starts on sz's ZRQINIT, as the terminal's automatic one does.
+  ASSERT_TRUE(WaitFor("**\x18" "B00"));
   EXPECT_TRUE(ZmodemReceive("", 1, 115000, false));
+  EXPECT_EQ(LastZmodemStats().retries, 0u);
   EXPECT_EQ(ReadFile(local_ / "ALL.BIN"), down);
-  ASSERT_TRUE(WaitFor("bbs$ ")) << seen_;
+  // The receiver may have taken the prompt with sz's last bytes: ask for a mark.
+  serial::ComPutString("echo sz-do\"\"ne\r");
+  ASSERT_TRUE(WaitFor("sz-done\r\n")) << seen_;
 
   const std::string up = RandomBytes(60'000, 8) + AllByteValues(64);
   WriteFile(local_ / "UP.BIN", up);
   serial::ComPutString("rz -b\r");
-  ASSERT_TRUE(WaitFor("rz -b\r\n"));
+  ASSERT_TRUE(WaitFor("**\x18" "B01"));  // rz's ZRINIT: it is ready
   EXPECT_TRUE(ZmodemSend("C:\\UP.BIN", true, 1, 115000));
+  EXPECT_EQ(LastZmodemStats().retries, 0u);
   // rz has the whole file once the session is over; its name is lowered.
   const uint64_t until = pc::MonotonicMicros() + 10'000'000;
   while (ReadFile(remote() / "up.bin").size() < up.size() && pc::MonotonicMicros() < until) pc::Delay(20);
