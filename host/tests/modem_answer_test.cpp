@@ -154,6 +154,21 @@ TEST(ModemAnswer, AutoAnswerAfterS0RingsAndCallerGivingUp) {
   EXPECT_EQ(m.modem->mode(), ModemLine::Mode::kCommand);
 }
 
+// A caller that opens with telnet negotiation gets telnet; its data is decoded.
+TEST(ModemAnswer, TelnetWhenTheCallerSpeaksIt) {
+  const uint16_t port = FreePort();
+  AnsweringModem m(port);
+  ASSERT_TRUE(m.Expect("ATS0=1\r", "OK"));
+  Caller caller(port);
+  ASSERT_TRUE(m.Wait("CONNECT 9600"));
+  caller.Say(std::string("\xff\xfd\x03\xff\xfb\x01", 6) + "hi\xff\xff");  // DO SGA, WILL ECHO, data with IAC IAC
+  m.received.clear();
+  ASSERT_TRUE(m.Wait(std::string("hi\xff", 3))) << m.received;
+  EXPECT_EQ(m.received, std::string("hi\xff", 3));
+  EXPECT_TRUE(m.modem->link().telnet_active());
+  EXPECT_TRUE(Contains(caller.Hear(3, 2000), "\xff"));  // the answers to its negotiation
+}
+
 TEST(ModemAnswer, OneModemCallsAnother) {
   const uint16_t port = FreePort();
   AnsweringModem answering(port);
