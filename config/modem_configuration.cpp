@@ -24,11 +24,16 @@ std::string Framed(const std::string& line) { return " " + line + " "; }
 // The chosen list item, or 0 when the list ended otherwise.
 size_t ChooseModem() {
   ui::StringList list;
-  const bool found = LoadModemList(list);
+  size_t in_file = 0;
+  const bool found = LoadModemList(list, &in_file);
   ui::ListBrowser browser;
   browser.SetWindow(1, 1, 45, 25, 1);
   browser.SetTitle(" Modem Configuration ");
   browser.SetList(&list);
+  // A list cut to the memory says that the rest are not shown.
+  if (in_file > list.Count())
+    browser.SetMessage("Only the first " + std::to_string(list.Count()) + " of " +
+                       std::to_string(in_file) + " are shown");
   const int result = browser.Run();
   const size_t chosen = browser.Current();
   browser.Remove();
@@ -70,7 +75,7 @@ void InitCommandsBox(const ModemEntry& entry, const SetupRecord& record) {
     serial::ComSetPortAddress(line.port, -1, -1);
   if (!serial::ComOpen(line.port, static_cast<int32_t>(line.speed), line.parity, line.data_bits,
                        line.stop_bits)) {
-    pc::rt::WriteLn("Cannot open serial port.");
+    pc::rt::WriteLn(CannotOpenPortText(record));
     if (pc::rt::ReadKey() == 0) pc::rt::ReadKey();  // an extended key's second half
     return;
   }

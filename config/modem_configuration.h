@@ -16,8 +16,9 @@ void ModemConfiguration();
 void NotesBox(const ModemEntry& entry, char kind);
 // Shows the initialisation commands and asks " Write Commands to Modem? ";
 // on OK opens the port from the record's line settings and sends each
-// command with a carriage return. "Cannot open serial port." on standard
-// output, then a key, when the port does not open.
+// command with a carriage return. "Cannot open serial port." (naming the
+// Comports setting when it is out of range) on standard output, then a
+// key, when the port does not open.
 void InitCommandsBox(const ModemEntry& entry, const SetupRecord& record);
 
 }  // namespace tolvan

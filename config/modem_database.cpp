@@ -99,16 +99,18 @@ void ApplyModemEntry(const ModemEntry& entry, SetupRecord& r) {
   if (const std::string* v = line(9)) r.HangUpString = *v;
 }
 
-bool LoadModemList(ui::StringList& list) {
+bool LoadModemList(ui::StringList& list, size_t* names_in_file) {
   list.Clear();
   pc::rt::TextFile file;
   file.Assign(pc::dos::ShippedFile(kModemFileName));
   if (file.Reset() != 0) {
     list.Add("File not found");
+    if (names_in_file) *names_in_file = 1;
     return false;
   }
   const std::vector<std::string> names = ReadModemNames(CheckedLines(file));
   pc::rt::Check(file.Close());
+  if (names_in_file) *names_in_file = names.size();
   for (const std::string& name : names)
     if (list.Add(name) != 0) break;  // the toolkit's memory is used up
   return true;

@@ -64,7 +64,9 @@ bool ReadModemEntry(const LineSource& next, size_t n, ModemEntry& entry);
 void ApplyModemEntry(const ModemEntry& entry, SetupRecord& record);
 
 // The modem list from "modems.scm", or the single item "File not found"
-// (false) when the file cannot be opened.
-bool LoadModemList(ui::StringList& list);
+// (false) when the file cannot be opened. When the toolkit's memory runs
+// out the list keeps the first names; names_in_file, when given, says how
+// many the file holds.
+bool LoadModemList(ui::StringList& list, size_t* names_in_file = nullptr);
 
 }  // namespace tolvan

@@ -8,13 +8,19 @@ namespace {
 
 SetupState g_state;
 
+// A failure ends the program with the runtime's report and a line naming
+// the file (a damaged setup.sls is otherwise hard to tell from the rest).
+void Check(uint16_t code, pc::rt::SourceLocation where = pc::rt::SourceLocation::current()) {
+  pc::rt::CheckFile(code, kSetupFileName, where);
+}
+
 void ReadRecordZero(SetupRecord& copy) {
   pc::rt::RecordFile f;
   f.Assign(kSetupFileName);
-  pc::rt::Check(f.Reset(kSetupRecordSize));
-  pc::rt::Check(f.Seek(0));
-  pc::rt::Check(f.Read(&copy));
-  pc::rt::Check(f.Close());
+  Check(f.Reset(kSetupRecordSize));
+  Check(f.Seek(0));
+  Check(f.Read(&copy));
+  Check(f.Close());
 }
 
 }  // namespace
@@ -54,19 +60,19 @@ void ReadSetupRecord(SetupRecord& copy) { ReadRecordZero(copy); }
 void WriteSetupCopy(const SetupRecord& copy) {
   pc::rt::RecordFile f;
   f.Assign(kSetupFileName);
-  pc::rt::Check(f.Reset(kSetupRecordSize));
-  pc::rt::Check(f.Seek(0));
-  pc::rt::Check(f.Write(&copy));
-  pc::rt::Check(f.Close());
+  Check(f.Reset(kSetupRecordSize));
+  Check(f.Seek(0));
+  Check(f.Write(&copy));
+  Check(f.Close());
 }
 
 void RecreateSetup(const SetupRecord& copy) {
   pc::rt::RecordFile f;
   f.Assign(kSetupFileName);
-  pc::rt::Check(f.Rewrite(kSetupRecordSize));
-  pc::rt::Check(f.Seek(0));
-  pc::rt::Check(f.Write(&copy));
-  pc::rt::Check(f.Close());
+  Check(f.Rewrite(kSetupRecordSize));
+  Check(f.Seek(0));
+  Check(f.Write(&copy));
+  Check(f.Close());
 }
 
 }  // namespace tolvan

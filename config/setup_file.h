@@ -1,6 +1,7 @@
 // "setup.sls": the main program's copy of the configuration record and the
 // moments it is read and written. Every file operation is checked: a failure
-// ends the program with the runtime's I/O error report.
+// ends the program with the runtime's I/O error report, followed by a line
+// that names "setup.sls".
 #pragma once
 #include "config/setup_record.h"
 

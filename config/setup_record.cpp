@@ -55,6 +55,12 @@ SetupRecord DefaultSetup() {
   return r;
 }
 
+std::string CannotOpenPortText(const SetupRecord& r) {
+  if (r.ComPort >= 1 && r.ComPort <= 4) return "Cannot open serial port.";
+  return "Cannot open serial port: Comports in setup.sls is " + std::to_string(r.ComPort) +
+         ", out of range (1 to 4).";
+}
+
 void SetupToLine(const SetupRecord& r, LineSettings& s) {
   auto in = [](int v, int lo, int hi) { return v >= lo && v <= hi; };
   if (in(r.BaudIndex, 1, 12)) s.speed = BaudRateTable[r.BaudIndex - 1];

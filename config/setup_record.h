@@ -99,4 +99,9 @@ struct LineSettings {
 // what settings held (start from LineSettings{} for the fallbacks).
 void SetupToLine(const SetupRecord& record, LineSettings& settings);
 
+// What to tell the user when the port of these settings does not open:
+// "Cannot open serial port.", or, when the record's ComPort is out of range
+// (the port opened was the fallback), which setting that is.
+std::string CannotOpenPortText(const SetupRecord& record);
+
 }  // namespace tolvan

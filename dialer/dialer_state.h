@@ -17,6 +17,7 @@ struct DialerState {
   tolvan::SetupRecord setup{};  // read from "setup.sls"; DialTime may change here
   DirectoryList list;
   size_t count_read = 0;        // records loaded
+  size_t records_in_file = 0;   // more than count_read when the list was cut
   DialEntry current{};          // the record read last for a dial
   uint32_t queue[kMaxQueue] = {};  // record numbers
   uint16_t queue_length = 0;    // 0: the highlighted entry alone

@@ -27,7 +27,15 @@ constexpr const char* kLoadName = "SALEDIAL.DBF";
 constexpr int kAltE = 274;
 constexpr uint8_t kDialBoxAttr = 31;
 
-std::string Title(size_t count) { return " Total Records: " + std::to_string(count) + " "; }
+// The list's item count; a list cut to the memory says how many the file
+// holds and that the rest are not shown.
+std::string Title() {
+  const DialerState& d = Dialer();
+  const size_t shown = d.list.Count();
+  if (d.records_in_file <= shown) return " Total Records: " + std::to_string(shown) + " ";
+  return " Total Records: " + std::to_string(d.records_in_file) + " (only the first " +
+         std::to_string(shown) + " are shown) ";
+}
 
 void ShowHelp(const char* file) {
   ui::SavedScreen saved;
@@ -41,8 +49,8 @@ void ShowHelp(const char* file) {
 void Reload(ui::ListBrowser& browser) {
   DialerState& d = Dialer();
   FreeDirectory(d.list);
-  d.count_read = LoadDirectory(kLoadName, d.list);
-  browser.SetTitle(Title(d.list.Count()));
+  d.count_read = LoadDirectory(kLoadName, d.list, &d.records_in_file);
+  browser.SetTitle(Title());
   browser.window().Draw();
   browser.SetList(&d.list);
 }
@@ -117,12 +125,12 @@ std::string RunDialingDirectory() {
   tolvan::ReadSetupRecord(d.setup);
   const ui::KeyState keys = ui::KeySaveState();
 
-  d.count_read = LoadDirectory(kLoadName, d.list);
+  d.count_read = LoadDirectory(kLoadName, d.list, &d.records_in_file);
   ui::KeyClearPressedHook();
   {
     ui::ListBrowser browser;
     browser.SetWindow(1, 1, 80, 25, 1);
-    browser.SetTitle(Title(d.list.Count()));
+    browser.SetTitle(Title());
     browser.SetMessage(kDirectoryFooter);
     browser.SetList(&d.list);
     browser.SetLineFunction([&d](size_t item, int first, int last) {

@@ -20,12 +20,17 @@ namespace {
 
 }  // namespace
 
-size_t LoadDirectory(std::string_view file_name, DirectoryList& list) {
+size_t LoadDirectory(std::string_view file_name, DirectoryList& list, size_t* records_in_file) {
   pc::rt::RecordFile f;
   f.Assign(file_name);
   const uint16_t opened = pc::rt::FileExists(file_name) ? f.Reset(kDialEntrySize)
                                                         : f.Rewrite(kDialEntrySize);
   if (opened != 0) CannotLocate(file_name);
+  if (records_in_file) {
+    uint32_t records = 0;
+    pc::rt::Check(f.Size(records));
+    *records_in_file = records;
+  }
   list.Clear();
   size_t count = 0;
   for (;;) {

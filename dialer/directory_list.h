@@ -19,8 +19,10 @@ using DirectoryList = ui::StringList;
 // ends the program with exit code 1 after two lines on standard output:
 // "The file <name> cannot be located." and
 // "Demo aborting. Run demo from directory containing file."
-// When the toolkit's memory runs out the list keeps the records read so far.
-size_t LoadDirectory(std::string_view file_name, DirectoryList& list);
+// When the toolkit's memory runs out the list keeps the records read so far
+// (records_in_file, when given, then says how many the file holds).
+size_t LoadDirectory(std::string_view file_name, DirectoryList& list,
+                     size_t* records_in_file = nullptr);
 void FreeDirectory(DirectoryList& list);
 
 // The record an item carries (all zero for an item that is not there).

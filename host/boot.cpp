@@ -1,5 +1,5 @@
 // Starting a program on the emulated PC: machine.cfg, the line backends,
-// the ncurses front end, then the machine itself.
+// the ncurses front end and the speaker's sink, then the machine itself.
 #include "host/boot.h"
 
 #include <cstdio>
@@ -10,6 +10,7 @@
 #include "host/machine_config.h"
 #include "host/ncurses_frontend.h"
 #include "host/shipped_folders.h"
+#include "host/speaker_output.h"
 #include "platform/machine.h"
 #include "platform/runtime.h"
 
@@ -42,6 +43,13 @@ void BootProgram(int argc, char** argv) {
 
   static std::unique_ptr<pc::FrontEnd> front_end;
   front_end = MakeNcursesFrontEnd();
+  std::string speaker_error;
+  config.speaker = MakeSpeakerSink(file.speaker, front_end.get(), pc::SpeakerClockNs(), &speaker_error);
+  if (!config.speaker) {
+    std::fprintf(stderr, "%s: speaker: %s\n", file.speaker.where.c_str(), speaker_error.c_str());
+    std::exit(2);
+  }
+  if (file.speaker.kind == SpeakerSpec::Kind::kWav) setenv(kRecordingEnv, file.speaker.wav.c_str(), 1);
   pc::Boot(std::move(config), front_end.get());
 }
 

@@ -101,6 +101,7 @@ void ExecLine::Start() {
   }
   if (pid == 0) {
     signal(SIGPIPE, SIG_DFL);
+    signal(SIGXFSZ, SIG_DFL);
     execvp(argv[0], argv.data());
     int err = errno;
     ssize_t ignored = write(report[1], &err, sizeof err);

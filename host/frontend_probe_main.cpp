@@ -15,6 +15,7 @@
 
 #include "host/cp437.h"
 #include "host/ncurses_frontend.h"
+#include "host/speaker_output.h"
 #include "platform/bios.h"
 #include "platform/cpu.h"
 #include "platform/keyboard.h"
@@ -117,6 +118,8 @@ int main(int argc, char** argv) {
     }
   }
   static std::unique_ptr<pc::FrontEnd> front_end = host::MakeNcursesFrontEnd();
-  pc::Boot({}, front_end.get());
+  pc::MachineConfig config;
+  config.speaker = std::make_unique<host::BellSink>(front_end.get());  // tones ring the terminal's bell
+  pc::Boot(std::move(config), front_end.get());
   pc::RunProgram(&Body);
 }

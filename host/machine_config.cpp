@@ -46,7 +46,8 @@ std::string_view StripComment(std::string_view line) {
 struct Context {
   MachineFile& file;
   fs::path base;  // folder of the file, for relative paths
-  int line = 0;   // the line being read
+  std::string where;  // "machine.cfg:7" of the line being read
+  int line = 0;       // the line being read
   int listen_line[4] = {};
 };
 
@@ -221,6 +222,27 @@ std::string SetProgram(Context& c, const std::string& name, const std::string& v
   return "";
 }
 
+std::string SetSpeaker(Context& c, const std::string& value) {
+  SpeakerSpec& speaker = c.file.speaker;
+  const std::string lower = Lower(value);
+  const size_t colon = value.find(':');
+  if (lower == "audio" || lower == "bell" || lower == "off") {
+    speaker = {lower == "audio" ? SpeakerSpec::Kind::kAudio
+               : lower == "bell" ? SpeakerSpec::Kind::kBell
+                                 : SpeakerSpec::Kind::kOff,
+               {}, c.where};
+    return "";
+  }
+  if (colon == std::string::npos || Lower(value.substr(0, colon)) != "wav" || Trim(value.substr(colon + 1)).empty()) {
+    return "bad value '" + value + "' (audio, bell, off or wav:PATH)";
+  }
+  const fs::path p = ExpandPath(Trim(value.substr(colon + 1)), c.base);
+  if (IsFolder(p)) return "'" + p.string() + "' is a folder, not a file for the recording";
+  if (!IsFolder(p.parent_path())) return "no folder '" + p.parent_path().string() + "' for the recording";
+  speaker = {SpeakerSpec::Kind::kWav, p, c.where};
+  return "";
+}
+
 const std::vector<std::pair<std::string, Setter>>& Keys() {
   static const auto keys = [] {
     std::vector<std::pair<std::string, Setter>> k;
@@ -244,6 +266,7 @@ const std::vector<std::pair<std::string, Setter>>& Keys() {
                      [n](Context& c, const std::string& v) { return SetPrinter(c, n, v); });
     }
     k.emplace_back("phonebook", SetPhonebook);
+    k.emplace_back("speaker", SetSpeaker);
     return k;
   }();
   return keys;
@@ -276,6 +299,7 @@ MachineFile ParseMachineConfig(const std::string& text, const fs::path& source,
     }
     const std::string key = Lower(Trim(line.substr(0, eq)));
     const std::string value = Trim(line.substr(eq + 1));
+    context.where = source.string() + ":" + std::to_string(number);
     std::string error;
     if (key.rfind("program.", 0) == 0) {
       error = SetProgram(context, Trim(line.substr(8, eq - 8)), value);

@@ -13,6 +13,7 @@
 //   phonebook      file of "number = host[:port] [telnet|raw]" lines for the modem
 //   program.NAME   host executable for a DOS program name (program.QSCROLL.EXE = /usr/bin/less);
 //                  a name without "/" is looked up in PATH
+//   speaker        audio | bell | off | wav:PATH       (default audio)
 // Relative paths are taken from the folder holding machine.cfg, and "~/"
 // is the home folder. Folders, the phone book and programs must exist.
 // Read from the file TOLVAN_MACHINE_CFG names (set for child programs so
@@ -35,6 +36,12 @@ struct LineSpec {
   std::optional<HostPort> listen;  // modem: where it answers calls
 };
 
+struct SpeakerSpec {
+  enum class Kind { kAudio, kBell, kOff, kWav } kind = Kind::kAudio;
+  std::filesystem::path wav;  // kWav: the recording
+  std::string where;          // "machine.cfg:7", for messages about it later
+};
+
 struct MachineFile {
   std::filesystem::path source;  // empty when no file was found
   LineSpec com[4];
@@ -43,6 +50,7 @@ struct MachineFile {
   pc::PrinterConfig lpt[3];
   std::filesystem::path phonebook;
   std::vector<std::pair<std::string, std::filesystem::path>> programs;
+  SpeakerSpec speaker;
 };
 
 struct ConfigError {

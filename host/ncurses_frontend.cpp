@@ -46,7 +46,6 @@ constexpr auto kEscTimeout = std::chrono::milliseconds(25);
 // A screen that appears and is gone again within this time is not worth
 // taking the terminal for (a usage text); it is printed at the end instead.
 constexpr auto kTakeGrace = std::chrono::milliseconds(100);
-constexpr auto kBellSpacing = std::chrono::milliseconds(100);
 constexpr size_t kMaxQueuedInputs = 4096;
 constexpr int kCells = kScreenColumns * kScreenRows;
 
@@ -131,7 +130,7 @@ class NcursesFrontEnd final : public pc::FrontEnd {
   void Present() override;
   void Suspend() override;
   void Resume() override;
-  void Tone(unsigned hz) override;
+  void Bell() override;
   void HostOutput(std::string_view utf8) override;
 
   // Hands the terminal back and prints what was kept. Idempotent.
@@ -197,8 +196,6 @@ class NcursesFrontEnd final : public pc::FrontEnd {
   Clock::time_point last_byte_{};
   uint8_t delivered_buttons_ = 0;
 
-  unsigned tone_ = 0;
-  Clock::time_point last_bell_{};
   struct sigaction old_winch_{}, old_cont_{};
   struct sigaction old_fatal_[sizeof kFatalSignals / sizeof kFatalSignals[0]]{};
   bool fatal_installed_[sizeof kFatalSignals / sizeof kFatalSignals[0]] = {};
@@ -657,13 +654,8 @@ void NcursesFrontEnd::Resume() {
   }
 }
 
-void NcursesFrontEnd::Tone(unsigned hz) {
-  const bool starts = hz != 0 && tone_ == 0;
-  tone_ = hz;
-  if (!starts || ended_) return;
-  const auto now = Clock::now();
-  if (now - last_bell_ < kBellSpacing) return;  // a melody is not a string of bells
-  last_bell_ = now;
+void NcursesFrontEnd::Bell() {
+  if (ended_) return;
   if (taken_ && !suspended_) {
     beep();
   } else if (isatty(STDOUT_FILENO)) {

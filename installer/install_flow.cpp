@@ -16,6 +16,9 @@ constexpr uint8_t kBackdrop = 40, kPanel = 30, kHeading = 31, kTextArea = 31, kC
 constexpr int kSourceId = 1, kDestinationId = 2;
 constexpr int kDestinationWidth = 48;
 constexpr int kReadDocumentation = 3, kExitToDos = 4;
+// Members named in the box when the installation did not complete; the
+// width its lines are cut to.
+constexpr size_t kFailuresShown = 8, kBoxLineWidth = 72;
 
 bool IsRootDirectory(const std::string& path) {
   std::string rest = path;
@@ -46,9 +49,30 @@ std::string LastLines(const std::string& text, int n) {
   return text.substr(start, text.rfind("\r\n") + 2 - start);
 }
 
+// A line of the box within the screen's width.
+std::string Fitted(const std::string& line) {
+  return line.size() <= kBoxLineWidth ? line : line.substr(0, kBoxLineWidth - 3) + "...";
+}
+
+// A box line for the host terminal: without the margin blank and the
+// trailing blanks (members keep their indent).
+std::string Trimmed(const std::string& line) {
+  const size_t first = line.empty() || line[0] != ' ' ? 0 : 1;
+  const size_t last = line.find_last_not_of(' ');
+  return last == std::string::npos || last < first ? std::string() : line.substr(first, last - first + 1);
+}
+
+void ToHostTerminal(const std::string& text) {
+  if (pc::FrontEnd* front_end = pc::CurrentFrontEnd()) {
+    front_end->HostOutput(pc::cp437::ToUtf8Text(text));
+  }
+}
+
 }  // namespace
 
-std::string ArchiveName(const std::string& drive) { return drive.substr(0, 1) + ":TOLVAN.XXX"; }
+std::string ArchiveName(const std::string& drive) {
+  return (drive.empty() ? std::string("A") : drive.substr(0, 1)) + ":TOLVAN.XXX";
+}
 
 void DrawInstallerFrame() {
   ui::ScreenClear(kClearAttr, ' ');
@@ -90,7 +114,7 @@ InstallChoice RunInstallForm() {
   return choice;
 }
 
-bool InstallFiles(const InstallChoice& choice) {
+ExtractReport InstallFiles(const InstallChoice& choice) {
   ui::ScreenSetWindow(6, 10, 74, 21);
   pc::rt::SetTextAttr(kTextArea);
   pc::rt::ClrScr();
@@ -119,28 +143,61 @@ bool InstallFiles(const InstallChoice& choice) {
     }
     if (kept.size() > 4096) kept.erase(0, kept.size() - 2048);
   });
-  const ExtractEnd end = ExtractArchive(ArchiveName(choice.drive.empty() ? "A" : choice.drive));
+  const ExtractReport report = ExtractArchive(ArchiveName(choice.drive));
   SetMessageSink({});
   ui::ScreenResetWindow();
-  if (end == ExtractEnd::kWalked) return true;
-  if (pc::FrontEnd* front_end = pc::CurrentFrontEnd()) {
-    front_end->HostOutput(pc::cp437::ToUtf8Text(LastLines(kept, 2)));
-  }
-  return false;
+  if (report.end != ExtractEnd::kWalked) ToHostTerminal(LastLines(kept, 2));
+  return report;
 }
 
-void CompletionBox(const std::string& destination) {
+std::vector<std::string> IncompleteLines(const ExtractReport& report, const std::string& archive) {
+  std::vector<std::string> lines = {" The Installation did not complete. "};
+  switch (report.archive) {
+    case ArchiveState::kWhole: break;
+    case ArchiveState::kMissing: lines.push_back(" The archive " + archive + " cannot be opened. "); break;
+    case ArchiveState::kEmpty: lines.push_back(" The archive " + archive + " is empty. "); break;
+    case ArchiveState::kDamaged:
+      lines.push_back(" The archive " + archive + " is damaged: members may be missing. ");
+      break;
+    case ArchiveState::kCut:
+      lines.push_back(" The archive " + archive + " ends early: members may be missing. ");
+      break;
+  }
+  if (report.members == 0) {
+    lines.push_back(" No member was installed. ");
+    return lines;
+  }
+  const size_t failed = report.failed.size();
+  lines.push_back(" " + std::to_string(failed) + " of " + std::to_string(report.members) +
+                  (report.members == 1 ? " member" : " members") + " failed" +
+                  (failed > 0 ? ": " : ". "));
+  for (size_t i = 0; i < failed && i < kFailuresShown; ++i) {
+    lines.push_back(Fitted("   " + report.failed[i]) + " ");
+  }
+  if (failed > kFailuresShown) {
+    lines.push_back("   ... and " + std::to_string(failed - kFailuresShown) + " more ");
+  }
+  return lines;
+}
+
+void CompletionBox(const std::string& destination, const ExtractReport& report,
+                   const std::string& archive) {
+  std::vector<std::string> lines;
+  if (report.complete()) {
+    lines = {std::string(), std::string(" The Installation is now completed. "), std::string(),
+             std::string(" To start the program type:"), std::string(),
+             "       " + ui::CaseMap(destination.substr(0, 2)),
+             "       CD " + ui::CaseMap(destination), std::string("       TOLVAN "),
+             std::string()};
+  } else {
+    lines = IncompleteLines(report, archive);
+    lines.insert(lines.begin(), std::string());
+    lines.push_back(std::string());
+  }
   for (;;) {
-    ui::PromptBox box(1, " Installation Compete ");
+    ui::PromptBox box(1, report.complete() ? " Installation Compete " : " Installation Incomplete ");
     box.SetColours(31, 31, 31, 31);
-    for (const std::string& line :
-         {std::string(), std::string(" The Installation is now completed. "), std::string(),
-          std::string(" To start the program type:"), std::string(),
-          "       " + ui::CaseMap(destination.substr(0, 2)),
-          "       CD " + ui::CaseMap(destination), std::string("       TOLVAN "),
-          std::string()}) {
-      box.AddLine(line);
-    }
+    for (const std::string& line : lines) box.AddLine(line);
     box.SetButton(1, " ~R~ead Documentation ", 'R', kReadDocumentation);
     box.SetButton(2, "     ~E~xit to Dos    ", 'E', kExitToDos);
     if (box.Show() != kReadDocumentation) return;
@@ -152,12 +209,21 @@ int RunInstaller() {
   ui::ToolkitStartup();
   pc::rt::AssignOutput(pc::rt::Output::kCrt);
   const InstallChoice choice = RunInstallForm();
-  if (choice.proceed) {
-    if (!InstallFiles(choice)) pc::Terminate(1);
-    CompletionBox(choice.destination);
+  if (!choice.proceed) {
+    ui::ScreenClear(kClearAttr, ' ');
+    return 0;
   }
+  const ExtractReport report = InstallFiles(choice);
+  if (report.end != ExtractEnd::kWalked) pc::Terminate(1);
+  const std::string archive = ArchiveName(choice.drive);
+  CompletionBox(choice.destination, report, archive);
   ui::ScreenClear(kClearAttr, ' ');
-  return 0;
+  if (report.complete()) return 0;
+  // The box is gone with the screen: its lines stay on the user's terminal.
+  std::string text;
+  for (const std::string& line : IncompleteLines(report, archive)) text += Trimmed(line) + "\r\n";
+  ToHostTerminal(text);
+  return 1;
 }
 
 }  // namespace installer

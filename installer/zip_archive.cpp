@@ -46,19 +46,30 @@ class Walk {
  public:
   explicit Walk(uint16_t archive) : archive_(archive), io_(std::make_unique<MemberIo>()) {}
 
-  ExtractEnd Run() {
+  ExtractReport Run() {
+    report_.archive = ArchiveState::kCut;  // until the end record is read
     uint8_t signature[4];
-    while (archive_.Read(signature, 4) == 4) {
+    for (bool first = true;; first = false) {
+      const int32_t got = archive_.Read(signature, 4);
+      if (got != 4) {
+        if (first && got == 0) report_.archive = ArchiveState::kEmpty;
+        break;
+      }
       bool go_on = false;
       switch (Le32(signature)) {
         case kLocalHeader: go_on = ExtractMember(); break;
         case kCentralHeader: go_on = SkipRecord(42, {24, 26, 28}); break;
-        case kEndRecord: SkipRecord(18, {16}); break;
-        default: SayLine("Invalid Zipfile Header"); break;
+        case kEndRecord:
+          if (SkipRecord(18, {16})) report_.archive = ArchiveState::kWhole;
+          break;
+        default:
+          SayLine("Invalid Zipfile Header");
+          report_.archive = ArchiveState::kDamaged;
+          break;
       }
-      if (end_ != ExtractEnd::kWalked || !go_on) break;
+      if (report_.end != ExtractEnd::kWalked || !go_on) break;
     }
-    return end_;
+    return report_;
   }
 
  private:
@@ -99,13 +110,16 @@ class Walk {
 
     const MemberPath path = ResolveMemberName(name);
     if (!path.unsafe.empty()) {
+      ++report_.members;
       SayLine("   Skipping: " + name + " (unsafe name: " + std::string(path.unsafe) + ")");
+      Failed(name, "unsafe name, not installed");
     } else if (path.is_directory) {
       MakeFolders(path.dos_name);
       SayLine("   Creating: " + name);
     } else {
+      ++report_.members;
       ExtractFile(header, name, path.dos_name);
-      if (end_ != ExtractEnd::kWalked) return false;
+      if (report_.end != ExtractEnd::kWalked) return false;
     }
     const uint64_t data_end = uint64_t{data_start} + header.compressed;
     return data_end <= UINT32_MAX && archive_.SkipTo(static_cast<uint32_t>(data_end));
@@ -139,20 +153,29 @@ class Walk {
     const int32_t created = DosCreate(dos_name);
     if (created < 0) {
       SayLine("Can't create output: " + name);
-      end_ = ExtractEnd::kCannotCreate;
+      Failed(name, "cannot be created");
+      report_.end = ExtractEnd::kCannotCreate;
       return;
     }
     const uint16_t out = static_cast<uint16_t>(created);
-    bool write_failed = false;
+    bool write_failed = false, data_cut = false;
     io_->Start({header.flags, header.compressed, header.size},
-               [this](uint8_t* buffer, uint16_t count) { return archive_.Read(buffer, count); },
+               // The reader asks for no more than the member holds: a short
+               // read means the archive ends inside the member.
+               [this, &data_cut](uint8_t* buffer, uint16_t count) {
+                 const int32_t got = archive_.Read(buffer, count);
+                 if (got < count) data_cut = true;
+                 return got;
+               },
                [out, &write_failed](const uint8_t* data, uint16_t count) {
                  if (!write_failed && DosWrite(out, data, count) < 0) write_failed = true;
                },
                [] { Say(std::string_view(&kProgress, 1)); });
-    if (const Method* method = FindMethod(header.method)) {
+    const Method* method = FindMethod(header.method);
+    DecodeStatus status = DecodeStatus::kDone;
+    if (method) {
       Say(std::string(method->label) + name + ": ");
-      method->unpack(*io_, method->argument);
+      status = method->unpack(*io_, method->argument);
     } else {
       Say("Unknown compression method.");
     }
@@ -160,31 +183,42 @@ class Walk {
     uint16_t date = header.date, time = header.time;
     DosFileTime(out, true, date, time);
     DosClose(out);
-    if (io_->crc() != header.crc) {
+    const bool crc_failed = io_->crc() != header.crc;
+    if (crc_failed) {
       SayLine("WARNING - preceeding fails CRC check.");
       SayLine("Stored CRC=" + Hex8(header.crc));
       SayLine("Calculated CRC=" + Hex8(io_->crc()));
     }
     SayLine(write_failed ? "  failed." : "  done.");
+    // The reason that explains the others best.
+    if (!method) Failed(name, "unknown compression method " + std::to_string(header.method));
+    else if (write_failed) Failed(name, "could not be written whole (disk full?)");
+    else if (data_cut) Failed(name, "the archive ends inside it");
+    else if (status != DecodeStatus::kDone) Failed(name, "damaged data");
+    else if (crc_failed) Failed(name, "fails the CRC check");
+  }
+
+  void Failed(const std::string& name, const std::string& reason) {
+    report_.failed.push_back(name + ": " + reason);
   }
 
   ArchiveReader archive_;
   std::unique_ptr<MemberIo> io_;
-  ExtractEnd end_ = ExtractEnd::kWalked;
+  ExtractReport report_;
   std::string made_folder_;
 };
 
 }  // namespace
 
-ExtractEnd ExtractArchive(std::string_view archive_name) {
+ExtractReport ExtractArchive(std::string_view archive_name) {
   int32_t archive = -1;
   for (int attempt = 0; attempt < 3 && archive < 0; ++attempt) {
     archive = DosOpen(archive_name, pc::dos::kRead);
   }
-  if (archive < 0) return ExtractEnd::kWalked;
-  const ExtractEnd end = Walk(static_cast<uint16_t>(archive)).Run();
+  if (archive < 0) return {};
+  const ExtractReport report = Walk(static_cast<uint16_t>(archive)).Run();
   DosClose(static_cast<uint16_t>(archive));
-  return end;
+  return report;
 }
 
 }  // namespace installer

@@ -17,8 +17,13 @@
 // - A read error or an archive that ends inside a member's data ends that
 //   member's data (the CRC warning follows) instead of handing out stale
 //   bytes.
+// - The walk reports what it could not do (the archive missing, damaged or
+//   cut short; each member not installed whole and why), so that a failed
+//   installation is not reported as a finished one.
 #pragma once
+#include <string>
 #include <string_view>
+#include <vector>
 
 namespace installer {
 
@@ -27,6 +32,26 @@ enum class ExtractEnd {
   kCannotCreate,    // an output file could not be created: the program must end
 };
 
-ExtractEnd ExtractArchive(std::string_view archive_name);
+// How far the archive itself could be read.
+enum class ArchiveState {
+  kWhole,    // walked up to its end record
+  kMissing,  // could not be opened
+  kEmpty,    // holds nothing
+  kDamaged,  // a record that is no ZIP record (the walk stopped there)
+  kCut,      // ends, or could not be read further, before its end record
+};
+
+// What the walk did, for the installer's last word on it.
+struct ExtractReport {
+  ExtractEnd end = ExtractEnd::kWalked;
+  ArchiveState archive = ArchiveState::kMissing;
+  int members = 0;                  // file members met
+  // One "NAME: reason" per member that was not installed whole, in order.
+  std::vector<std::string> failed;
+
+  bool complete() const { return archive == ArchiveState::kWhole && failed.empty(); }
+};
+
+ExtractReport ExtractArchive(std::string_view archive_name);
 
 }  // namespace installer

@@ -38,6 +38,7 @@ struct TimerState {
   uint64_t generated = 0;  // ticks raised since boot
   uint64_t pending = 0;    // raised, not yet acknowledged
   uint64_t next_tick_ns = 0;
+  uint64_t handling_ns = 0;  // while IRQ 0's handler runs: when its tick was due
 };
 
 struct CpuState {
@@ -200,16 +201,23 @@ void AdvanceAll(uint64_t now) {
 
 void Deliver(int irq) {
   uint8_t vector = pic::control::Acknowledge(irq);
-  if (irq == 0 && g.timer.pending > 0 && --g.timer.pending == 0) pic::SetLine(0, false);
+  uint64_t tick_due_ns = 0;
+  if (irq == 0 && g.timer.pending > 0) {
+    // The oldest pending tick is the one taken now.
+    tick_due_ns = TickTimeNs(g.timer.generated - g.timer.pending + 1);
+    if (--g.timer.pending == 0) pic::SetLine(0, false);
+  }
   uint8_t bit = static_cast<uint8_t>(1u << irq);
   for (int i = 0; i < g.device_count; ++i) {
     if (g.devices[i]->Irq() == irq) g.devices[i]->BeforeHandler();
   }
   struct Iret {
     uint8_t bit;
+    uint64_t outer_tick_ns;
     ~Iret() {
       g.if_flag = true;  // the flags image had IF set, or we would not be here
       g.running &= static_cast<uint8_t>(~bit);
+      g.timer.handling_ns = outer_tick_ns;
       ++g.wake_count;
     }
   };
@@ -217,7 +225,8 @@ void Deliver(int irq) {
   g.if_flag = false;
   detail::IrqStateChanged();
   {
-    Iret iret{bit};
+    Iret iret{bit, g.timer.handling_ns};
+    if (irq == 0) g.timer.handling_ns = tick_due_ns;
     InterruptHandler handler = g.vectors[vector];
     if (handler) handler();
   }
@@ -407,6 +416,8 @@ void Reset() {
 }
 
 uint64_t WakeCount() { return g.wake_count; }
+
+uint64_t MachineTimeNs() { return g.timer.handling_ns != 0 ? g.timer.handling_ns : clock::NowNs(); }
 
 }  // namespace cpu_control
 

@@ -10,5 +10,10 @@ namespace pc::cpu_control {
 void Reset();
 // Interrupts taken, keys and mouse events so far (what wakes the idle point).
 uint64_t WakeCount();
+// The machine time a device change belongs to (clock::NowNs nanoseconds):
+// while the timer tick's handler runs (IRQ 0 with its 1Ch chain), the time
+// that tick was due, tick number x 65536 / 1193182 s after boot, however
+// late a window noticed it; otherwise now.
+uint64_t MachineTimeNs();
 
 }  // namespace pc::cpu_control

@@ -60,16 +60,20 @@ uint16_t OpenHost(const fs::path& host, int flags, mode_t perm, uint8_t mode, Ha
                   uint16_t not_found) {
   const int h = FreeHandle();
   if (h < 0) return kErrTooManyFiles;
+  // Only regular files are files to DOS: a folder, a FIFO or a device node
+  // is refused as access denied. The open does not wait (a FIFO would block
+  // in it until a writer came); regular files then read and write blocking.
   int fd;
   do {
-    fd = open(host.c_str(), flags | O_CLOEXEC, perm);
+    fd = open(host.c_str(), flags | O_CLOEXEC | O_NONBLOCK, perm);
   } while (fd < 0 && errno == EINTR);
   if (fd < 0) return FromErrno(errno, not_found);
   struct stat st;
-  if (fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
     close(fd);
     return kErrAccessDenied;
   }
+  fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
   OpenFile& f = S().handles[h];
   f = OpenFile{};
   f.used = true;

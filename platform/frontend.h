@@ -27,8 +27,12 @@ class FrontEnd {
   virtual void Suspend() = 0;
   virtual void Resume() = 0;
 
-  // Speaker: frequency in Hz, 0 = off.
+  // Speaker, on a machine built without a speaker sink (tests): every
+  // change of its tone in Hz, 0 = off.
   virtual void Tone(unsigned /*hz*/) {}
+  // A bell (machine.cfg speaker = bell, or no sound device): a tone began.
+  // The ncurses front end rings the terminal's bell; a window flashes.
+  virtual void Bell() {}
 
   // Text the program wrote to DOS standard output while its screen was not
   // shown (before the front end took the terminal, while suspended, or after

@@ -94,7 +94,7 @@ void Build(MachineConfig config, FrontEnd* front_end) {
   cpu_control::Reset();
   pic::control::Reset();
   pic::control::Install();
-  speaker::control::Reset();
+  speaker::control::Reset(std::move(config.speaker));
   speaker::control::Install();
   keyboard::Reset();
   mouse::SetInstalled(true);
@@ -125,6 +125,7 @@ void InstallSignalHandlers() {
   sa.sa_flags = SA_RESTART;  // poll still returns EINTR, other calls restart
   for (int s : {SIGINT, SIGTERM, SIGHUP}) sigaction(s, &sa, nullptr);
   signal(SIGPIPE, SIG_IGN);  // a closed socket or pipe is an error, not an end
+  signal(SIGXFSZ, SIG_IGN);  // a file size limit is a full disk (a short write), not an end
 }
 
 void RunExitChain() {
@@ -142,6 +143,7 @@ void RunExitChain() {
   RunExitChain();
   DestroyDevices();
   std::fflush(stdout);
+  speaker::control::Finish();  // after the terminal is handed back: it may print a note
   if (message) std::fprintf(stderr, "%s\n", message);
   std::exit(exit_code);
 }

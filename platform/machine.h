@@ -10,6 +10,7 @@
 
 #include "platform/frontend.h"
 #include "platform/line.h"
+#include "platform/speaker_sink.h"
 
 namespace pc {
 
@@ -33,6 +34,9 @@ struct MachineConfig {
   // Folders searched, in order, for the files the package ships (help
   // files, the modem database) after the current directory.
   std::vector<std::filesystem::path> shipped_dirs;
+  // Where the speaker sounds. Null: its tone changes go to the front end's
+  // Tone (tests watch them there).
+  std::unique_ptr<SpeakerSink> speaker;
 };
 
 // Builds the PC: memory, BIOS data area, vectors and default handlers, PIC,
@@ -53,13 +57,16 @@ void AtMachineReset(void (*hook)());
 FrontEnd* CurrentFrontEnd();
 unsigned LineSpeedup();
 // The configuration the machine was built with. Its com[] entries are empty:
-// each line backend belongs to its UART (ComUart(n)->Backend(), uart.h).
+// each line backend belongs to its UART (ComUart(n)->Backend(), uart.h);
+// the speaker sink belongs to the speaker.
 const MachineConfig& Config();
 
 // ---- Exit chain ----
 // Procedures run in reverse order of adding, once, on every way out: a
 // normal Terminate, a runtime error, a signal, or returning from main
-// through RunProgram. Each may add or remove others while it runs.
+// through RunProgram. Each may add or remove others while it runs. After
+// them the devices are closed and the speaker sink finishes (a recording is
+// completed, a note about the sound device printed).
 using ExitProc = void (*)();
 void AddExitProc(ExitProc proc);
 void RemoveExitProc(ExitProc proc);

@@ -70,6 +70,18 @@ void NoteAtExit(std::string line);
 inline void Check(uint16_t code, SourceLocation where = SourceLocation::current()) {
   if (code != 0) RunError(code, where);
 }
+// RunError for a failed operation on a known file: the report as it is,
+// then a line that names the file and what the code means ("File
+// setup.sls: read past its end (empty or too short)."), so that the user
+// knows which file to look at.
+[[noreturn]] void FileRunError(uint16_t code, std::string_view file,
+                               SourceLocation where = SourceLocation::current());
+inline void CheckFile(uint16_t code, std::string_view file,
+                      SourceLocation where = SourceLocation::current()) {
+  if (code != 0) FileRunError(code, file, where);
+}
+// The line FileRunError writes after the report (without its line end).
+std::string FileErrorText(uint16_t code, std::string_view file);
 
 // ---- Console ----
 // Standard output goes to the Crt writer (honours Window and TextAttr; the

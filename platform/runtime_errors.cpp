@@ -63,6 +63,28 @@ void RunError(uint16_t code, SourceLocation where) {
   Terminate(code);
 }
 
+std::string FileErrorText(uint16_t code, std::string_view file) {
+  std::string_view meaning;
+  switch (code) {
+    case dos::kErrFileNotFound: meaning = "not found"; break;
+    case dos::kErrPathNotFound: meaning = "path not found"; break;
+    case dos::kErrTooManyFiles: meaning = "too many open files"; break;
+    case dos::kErrAccessDenied: meaning = "access denied"; break;
+    case kErrReadPastEnd: meaning = "read past its end (empty or too short)"; break;
+    case kErrDiskWrite: meaning = "a write failed (disk full?)"; break;
+    default: break;
+  }
+  std::string text = "File " + std::string(file);
+  if (!meaning.empty()) text += ": " + std::string(meaning);
+  return text + ".";
+}
+
+void FileRunError(uint16_t code, std::string_view file, SourceLocation where) {
+  ArmReport();
+  g_report = RunErrorText(code, where) + "\n" + cp437::ToUtf8Text(FileErrorText(code, file)) + "\n";
+  Terminate(code);
+}
+
 void HeapError(SourceLocation where) { RunError(kErrHeap, where); }
 
 void NoteAtExit(std::string line) {

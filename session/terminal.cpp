@@ -112,7 +112,7 @@ bool StartTerminal() {
       serial::ComOpen(t.line.port, t.line.speed, t.line.parity, t.line.data_bits, t.line.stop_bits);
   t.current_speed = BaudRateOf(s.BaudIndex, t.line.speed);
   if (!opened) {
-    pc::rt::WriteLn("Cannot open serial port.");
+    pc::rt::WriteLn(CannotOpenPortText(s));
     return false;
   }
   ModemInit();

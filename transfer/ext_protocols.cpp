@@ -43,14 +43,17 @@ struct Row {
 
 }  // namespace
 
-ExtProtocolTable ReadExtProtocols() {
-  ExtProtocolTable table{};
+bool ReadExtProtocols(ExtProtocolTable& table) {
+  table = ExtProtocolTable{};
+  if (!pc::rt::FileExists(kExtProtocolsFileName)) return false;
   pc::rt::RecordFile f;
   f.Assign(kExtProtocolsFileName);
   pc::rt::Check(f.Reset(kExtProtocolTableSize));
-  pc::rt::Check(f.Read(&table));
+  uint32_t records = 0;
+  pc::rt::Check(f.Size(records));
+  if (records > 0) pc::rt::Check(f.Read(&table));
   pc::rt::Check(f.Close());
-  return table;
+  return records > 0;
 }
 
 void EditExtProtocols() {
@@ -91,26 +94,29 @@ void EditExtProtocols() {
   ExtProtocolTable table{};
   pc::rt::RecordFile file;
   file.Assign(kExtProtocolsFileName);
+  uint32_t records = 0;
   if (pc::rt::FileExists(kExtProtocolsFileName)) {
     pc::rt::Check(file.Reset(kExtProtocolTableSize));
-    // A file left empty (a cancelled first start) opens with empty fields,
-    // so that the editor can repair it.
-    uint32_t records = 0;
     pc::rt::Check(file.Size(records));
-    if (records > 0) {
-      pc::rt::Check(file.Read(&table));
-      for (int k = 0; k < kExtProtocolCount; ++k) {
-        Row& r = rows[k];
-        r.name->SetText(table.Names[k].str());
-        r.download->SetText(table.DownloadBatch[k].str());
-        r.upload->SetText(table.UploadBatch[k].str());
-        r.hot->SetText(table.HotChar[k].str());
-        if (!table.DownloadNames[k].str().empty()) r.download_names->SetText(table.DownloadNames[k].str());
-        if (!table.UploadNames[k].str().empty()) r.upload_names->SetText(table.UploadNames[k].str());
-      }
-    }
   } else {
     pc::rt::Check(file.Rewrite(kExtProtocolTableSize));
+  }
+  if (records > 0) {
+    pc::rt::Check(file.Read(&table));
+    for (int k = 0; k < kExtProtocolCount; ++k) {
+      Row& r = rows[k];
+      r.name->SetText(table.Names[k].str());
+      r.download->SetText(table.DownloadBatch[k].str());
+      r.upload->SetText(table.UploadBatch[k].str());
+      r.hot->SetText(table.HotChar[k].str());
+      if (!table.DownloadNames[k].str().empty()) r.download_names->SetText(table.DownloadNames[k].str());
+      if (!table.UploadNames[k].str().empty()) r.upload_names->SetText(table.UploadNames[k].str());
+    }
+  } else {
+    // No whole record (a new file, or one left empty or short): an empty
+    // table now, so that the file is complete whatever the form ends with.
+    pc::rt::Check(file.Seek(0));
+    pc::rt::Check(file.Write(&table));
   }
 
   form.Draw();

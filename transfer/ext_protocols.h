@@ -31,13 +31,16 @@ static_assert(offsetof(ExtProtocolTable, HotChar) == 312);
 static_assert(offsetof(ExtProtocolTable, DownloadNames) == 324);
 static_assert(offsetof(ExtProtocolTable, UploadNames) == 336);
 
-// The record, read without an existence test: a missing file, or one
-// shorter than a record, ends the program with the runtime's I/O error
-// report.
-ExtProtocolTable ReadExtProtocols();
+// The record. A missing file, or one shorter than a record, gives a table
+// with no entries and false (the program goes on with the built-in
+// protocols); any other failure ends the program with the runtime's I/O
+// error report.
+bool ReadExtProtocols(ExtProtocolTable& table);
 
-// The " External Protocols " form: reads "extprots.sls" (creating it empty
-// when missing), and writes the record back on OK.
+// The " External Protocols " form: reads "extprots.sls" and writes the
+// record back on OK. A file that is missing or holds no whole record is
+// given an empty table at once, so that Cancel (a first start left with
+// Esc) leaves a complete one.
 void EditExtProtocols();
 
 }  // namespace tolvan

@@ -124,9 +124,12 @@ std::vector<ProtocolMenuItem> ProtocolMenuItems(const ExtProtocolTable& table) {
 
 void ChooseProtocol(int direction, const ProtocolContext& context) {
   ui::PopMenu menu;
-  const ExtProtocolTable table = ReadExtProtocols();
+  ExtProtocolTable table;
+  // Without a whole table the built-in protocols are offered alone, and the
+  // help row says why.
+  const std::string note = ReadExtProtocols(table) ? std::string() : kNoExtProtocolsNote;
   const std::vector<ProtocolMenuItem> items = ProtocolMenuItems(table);
-  for (const ProtocolMenuItem& item : items) menu.AddItem(item.text, item.id, item.key);
+  for (const ProtocolMenuItem& item : items) menu.AddItem(item.text, item.id, item.key, note);
   menu.SetStyleTitle(3, direction == 1 ? " Download Protocol " : " Upload Protocol ");
   const int id = menu.Run();
   if (id <= 0) return;

@@ -20,9 +20,13 @@ struct ProtocolContext {
   bool* zmodem_result = nullptr;    // where the session keeps ZModem's result
 };
 
+// The help row of the menu when "extprots.sls" is missing or short.
+inline constexpr const char* kNoExtProtocolsNote =
+    " No external protocols: extprots.sls is missing or short. See Setup, Protocols.";
+
 // direction 1 = download, anything else = upload. Shows the menu and runs
-// the chosen transfer. A missing or short "extprots.sls" ends the program
-// with the runtime's I/O error report.
+// the chosen transfer. A missing or short "extprots.sls" gives the built-in
+// protocols alone, with kNoExtProtocolsNote on the help row.
 void ChooseProtocol(int direction, const ProtocolContext& context);
 
 // One menu item; entry is the external protocol's index 0..5, or -1.

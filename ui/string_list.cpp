@@ -41,7 +41,7 @@ StringList& StringList::operator=(StringList&& other) noexcept {
 int StringList::Add(std::string_view text, uint8_t status) {
   internal::ToolkitState& s = internal::State();
   const size_t cost = ItemCost(text.size());
-  if (s.memory_in_use + cost > s.memory_limit) return 1;
+  if (s.memory_in_use + cost + kWindowReserve > s.memory_limit) return 1;
   ToolkitTakeMemory(cost, "a list");
   memory_ += cost;
   items_.push_back({std::string(text), status});

@@ -22,8 +22,16 @@ class StringList {
   StringList& operator=(const StringList&) = delete;
   StringList(StringList&& other) noexcept;
   StringList& operator=(StringList&& other) noexcept;
-  // 0 on success; non-zero when the toolkit's memory is used up (the item is
-  // not added).
+  // What the items of all lists leave free of the toolkit's memory: room
+  // for the windows, boxes and saved screens of the dialogs that open over
+  // a full list, so that a long list is shown in part instead of ending the
+  // program when its window opens. The deepest of them (the directory's
+  // window, dial box and dial-time box; or its window, an entry form and a
+  // box over it) take under four whole screens: eight leave a margin.
+  static constexpr size_t kWindowReserve = 8 * 80 * 25 * 2;
+
+  // 0 on success; non-zero when the toolkit's memory is used up down to
+  // kWindowReserve (the item is not added).
   int Add(std::string_view text, uint8_t status = 0);
   virtual void Clear();
   size_t Count() const { return items_.size(); }

@@ -1,6 +1,8 @@
 // The file view (see file_scroller.h).
 #include "viewer/file_scroller.h"
 
+#include <algorithm>
+
 #include "platform/runtime.h"
 #include "ui/saved_screen.h"
 #include "viewer/help_scroller.h"
@@ -48,21 +50,25 @@ std::string FileScroller::GetLine(int32_t n) {
   return ExpandTabs(reader_->line);
 }
 
+// The status row holds one text at a time: each is written over the whole
+// row, so nothing of a longer one before it stays behind.
 void FileScroller::DrawStatus() {
-  WriteAt(1, kStatusRow, kBarColours, kStatusText);
+  std::string status(kStatusText);
   if (reader_ && reader_->cut) {
-    std::string note = "  File cut: only its first " + std::to_string(reader_->lineCount) + " lines are shown";
-    note.resize(kStatusRowWidth - kStatusText.size(), ' ');
-    pc::rt::Write(note);
+    status += "  File cut: only its first " + std::to_string(reader_->lineCount) + " lines are shown";
   }
+  status.resize(kStatusRowWidth, ' ');
+  WriteAt(1, kStatusRow, kBarColours, status);
   pc::rt::GotoXY(kStatusCursorColumn, kStatusRow);
   pc::rt::SetTextAttr(kViewColours);
 }
 
 void FileScroller::Message(std::string_view text) {
   std::string shown = "> " + std::string(text.substr(0, kMaxSearchText));
-  if (shown.size() > kStatusRowWidth) shown.resize(kStatusRowWidth);
+  const size_t length = std::min(shown.size(), kStatusRowWidth);
+  shown.resize(kStatusRowWidth, ' ');
   WriteAt(1, kStatusRow, kBarColours, shown);
+  pc::rt::GotoXY(static_cast<int>(length) + 1, kStatusRow);  // after the text, as it was written
   pc::rt::SetTextAttr(kViewColours);
 }
 

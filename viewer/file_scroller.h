@@ -1,5 +1,7 @@
 // The file view: a scrolling view over a LineReader with the viewer's
-// status line, messages, search prompt and help page.
+// status line, messages, search prompt and help page. The status line and
+// each message are written over the whole row, so no tail of a longer text
+// before them stays behind ("...any keykey").
 #pragma once
 #include <string>
 #include <string_view>

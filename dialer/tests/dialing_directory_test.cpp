@@ -53,6 +53,33 @@ TEST_F(DirectoryBrowserTest, ReverseTagsFromTheFooterAndTheCloseControl) {
   EXPECT_EQ(RunDialingDirectory(), "");
 }
 
+// A directory longer than the memory for lists: the title says how many
+// records are not shown, and the deepest dialogs over the list (the dial
+// screen with the dial-time box; an entry form) still find their memory.
+TEST_F(DirectoryBrowserTest, ALongDirectoryIsShownInPartAndItsDialogsOpen) {
+  WriteDirectory(Numbered(8000));
+  size_t listed = 0;
+  screen_.Then([&] {
+    listed = Dialer().list.Count();
+    EXPECT_LT(listed, 8000u);
+    EXPECT_TRUE(screen_.Contains(" Total Records: 8000 (only the first " + std::to_string(listed) +
+                                 " are shown) "))
+        << screen_.Dump();
+  });
+  screen_.Enter();
+  screen_.Type("c");
+  screen_.Then([&] { EXPECT_TRUE(screen_.Contains("Change Time To:")) << screen_.Dump(); });
+  screen_.Type("45");
+  screen_.Enter();
+  screen_.Escape();  // ends the dial
+  Key(host::scan::kIns);
+  screen_.Then([&] { EXPECT_GT(screen_.FindColumn(" Entry Addition ", 1), 0) << screen_.Dump(); });
+  screen_.Escape();
+  screen_.Escape();
+  RunDialingDirectory();
+  EXPECT_GT(listed, 0u);
+}
+
 TEST_F(DirectoryBrowserTest, InsAddsAnEntryAndHighlightsIt) {
   WriteDirectory(Numbered(2));
   Key(host::scan::kIns);

@@ -1,9 +1,12 @@
 #include <cstdio>
+#include <memory>
+#include <vector>
 
 #include "dialer/dial_entry.h"
 #include "dialer/directory_list.h"
 #include "dialer/tests/dialer_fixture.h"
 #include "platform/runtime.h"
+#include "ui/saved_screen.h"
 
 namespace dialer::testing {
 namespace {
@@ -51,6 +54,28 @@ TEST_F(DirectoryFileTest, LoadingPadsTheListButNotTheFile) {
   EXPECT_EQ(LoadDirectory("SALEDIAL.DBF", list), 0u);
   EXPECT_TRUE(std::filesystem::exists("SALEDIAL.DBF"));  // created empty, under the name given
   EXPECT_EQ(FileBytes("SALEDIAL.DBF").size(), 0u);
+}
+
+// A directory larger than the toolkit's memory: the first records are
+// loaded, the file's count is known, and the memory left still takes the
+// windows of a dialog over the list.
+TEST_F(DirectoryFileTest, ALongDirectoryLoadsWhatLeavesRoomForWindows) {
+  std::vector<DialEntry> entries;
+  for (int i = 0; i < 8000; ++i) entries.push_back(MakeEntry("Board " + std::to_string(i), "555"));
+  WriteDirectory(entries);
+  DirectoryList list;
+  size_t in_file = 0;
+  const size_t loaded = LoadDirectory("SALEDIAL.DBF", list, &in_file);
+  EXPECT_EQ(in_file, 8000u);
+  EXPECT_GT(loaded, 3000u);
+  EXPECT_LT(loaded, 8000u);
+  EXPECT_EQ(list.Count(), loaded);
+  EXPECT_EQ(EntryOfItem(list, loaded).Name.str().substr(0, 10), "Board " + std::to_string(loaded - 1));
+  std::vector<std::unique_ptr<ui::SavedScreen>> screens(ui::StringList::kWindowReserve / 4000);
+  for (auto& screen : screens) {
+    screen = std::make_unique<ui::SavedScreen>();
+    screen->Save();  // would end the program with the toolkit's report
+  }
 }
 
 TEST_F(DirectoryFileTest, ReplaceRewritesOneRecordAndAppendAddsOne) {

@@ -53,4 +53,11 @@ TEST_F(BootDeathTest, LineThatCannotBeSetUpIsLeftOut) {
       testing::ExitedWithCode(0), "COM2 \\(serial:/dev/no-such-tty\\): .*the port is left out");
 }
 
+TEST_F(BootDeathTest, RecordingThatCannotBeCreatedIsAnErrorOfItsLine) {
+  // The name is there, its target's folder is not.
+  fs::create_symlink(root_ / "gone" / "tune.wav", root_ / "tune.wav");
+  EXPECT_EXIT(Boot("com1 = none\nspeaker = wav:tune.wav\n"), testing::ExitedWithCode(2),
+              "machine.cfg:2: speaker: cannot write '.*tune.wav': No such file or directory");
+}
+
 }  // namespace

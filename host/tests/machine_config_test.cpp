@@ -61,12 +61,6 @@ TEST_F(MachineConfigTest, ReadsEveryKey) {
       "COM2 = serial:/dev/ttyUSB0   # the real modem\n"
       "com3 = telnet:bbs.example.org:2323\n"
       "com4=exec:sz -vv file#1\n"
-      "com4.listen = 0.0.0.0:6400\n"  // the modem's, set before the line below
-      "com4 = modem\n"
-      "com1 = ssh:sysop@bbs.example.org:2222\n"
-      "com3.listen = 2323\n"
-      "com3 = modem\n"
-      "com2 = rlogin:guest@bbs.example.org\n"
       "line_speedup = 16\n"
       "drive_d = dl\n"
       "drive_e = ~/files\n"
@@ -76,7 +70,14 @@ TEST_F(MachineConfigTest, ReadsEveryKey) {
       "lpt3 = none\n"
       "phonebook = phones.txt\n"
       "program.QSCROLL.EXE = ./viewer\n"
-      "program.less = sh\n",
+      "program.less = sh\n"
+      "speaker = WAV:dl/tune.wav\n"
+      "com4.listen = 0.0.0.0:6400\n"  // the modem's, set before the line below
+      "com4 = modem\n"
+      "com1 = ssh:sysop@bbs.example.org:2222\n"
+      "com3.listen = 2323\n"
+      "com3 = modem\n"
+      "com2 = rlogin:guest@bbs.example.org\n",
       errors);
   ASSERT_TRUE(errors.empty()) << errors[0].message;
   EXPECT_EQ(f.com[0].kind, "ssh");
@@ -112,6 +113,16 @@ TEST_F(MachineConfigTest, ReadsEveryKey) {
   EXPECT_EQ(f.programs[1].first, "LESS");
   EXPECT_EQ(f.programs[1].second.filename(), "sh");
   EXPECT_EQ(f.source, root_ / "machine.cfg");
+  EXPECT_EQ(f.speaker.kind, host::SpeakerSpec::Kind::kWav);
+  EXPECT_EQ(f.speaker.wav, root_ / "dl" / "tune.wav");
+  EXPECT_EQ(f.speaker.where, (root_ / "machine.cfg").string() + ":16");
+  for (const auto& [text, kind] : {std::pair{"", host::SpeakerSpec::Kind::kAudio},
+                                   {"speaker = audio", host::SpeakerSpec::Kind::kAudio},
+                                   {"speaker = Bell", host::SpeakerSpec::Kind::kBell},
+                                   {"speaker = off", host::SpeakerSpec::Kind::kOff}}) {
+    EXPECT_EQ(Parse(text, errors).speaker.kind, kind) << text;
+  }
+  EXPECT_TRUE(errors.empty());
 }
 
 TEST_F(MachineConfigTest, BadLinesNameFileAndLine) {
@@ -147,6 +158,10 @@ TEST_F(MachineConfigTest, BadLinesNameFileAndLine) {
       {"program.QS = /no/such/qs", ":1: program.qs: '/no/such/qs' is not an executable file"},
       {"program.QS = no-such-program-here", ":1: program.qs: no program 'no-such-program-here' in PATH"},
       {"program. = /bin/sh", ":1: program.: program. needs a DOS program name"},
+      {"speaker = loud", ":1: speaker: bad value 'loud' (audio, bell, off or wav:PATH)"},
+      {"speaker = wav:", ":1: speaker: bad value 'wav:' (audio, bell, off or wav:PATH)"},
+      {"speaker = wav:/no/such/folder/x.wav", ":1: speaker: no folder '/no/such/folder' for the recording"},
+      {"speaker = wav:dl", ":1: speaker: '"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);

@@ -18,7 +18,7 @@ using testing::RawMember;
 class Archive : public testing::MachineTest {
  protected:
   // Runs the walk on C:\TEST.ZIP.
-  ExtractEnd Extract(const Bytes& zip) {
+  ExtractReport Extract(const Bytes& zip) {
     PutArchive("TEST.ZIP", zip);
     return ExtractArchive("C:\\TEST.ZIP");
   }
@@ -60,7 +60,9 @@ TEST_F(Archive, RealArchivesExtractAsUnzipDoes) {
     text_.clear();
     std::string dos_name = std::string("A:\\") + name;
     std::replace(dos_name.begin(), dos_name.end(), '/', '\\');
-    EXPECT_EQ(ExtractArchive(dos_name), ExtractEnd::kWalked);
+    const ExtractReport report = ExtractArchive(dos_name);
+    EXPECT_EQ(report.end, ExtractEnd::kWalked);
+    EXPECT_TRUE(report.complete()) << ::testing::PrintToString(report.failed);
     EXPECT_EQ(text_.find("WARNING"), std::string::npos) << text_;
     EXPECT_EQ(text_.find("Invalid"), std::string::npos) << text_;
 
@@ -100,9 +102,11 @@ TEST_F(Archive, StoredMemberLineWithProgressAndLongName) {
   Bytes data(20000);
   for (size_t i = 0; i < data.size(); ++i) data[i] = static_cast<uint8_t>(i * 31);
   const std::string long_name(70, 'L');
-  EXPECT_EQ(Extract(WriteZip({{"DATA.BIN", data, 0x5A21, 0x6000, 0},
-                              {long_name, Text("long"), 0x5A21, 0x6000, 0}})),
-            ExtractEnd::kWalked);
+  const ExtractReport report = Extract(WriteZip({{"DATA.BIN", data, 0x5A21, 0x6000, 0},
+                                                 {long_name, Text("long"), 0x5A21, 0x6000, 0}}));
+  EXPECT_EQ(report.end, ExtractEnd::kWalked);
+  EXPECT_TRUE(report.complete());
+  EXPECT_EQ(report.members, 2);
   EXPECT_EQ(text_, " Extracting: DATA.BIN: \xB1\xB1  done.\n"
                    " Extracting: " + long_name + ": " + "  done.\n");
   EXPECT_TRUE(ReadDos("DATA.BIN") == data);
@@ -123,6 +127,15 @@ void Patch16(Bytes& zip, size_t offset, uint16_t value) {
   zip[offset + 1] = static_cast<uint8_t>(value >> 8);
 }
 
+// Patches a 32-bit local header field of the first member.
+void Patch32(Bytes& zip, size_t offset, uint32_t value) {
+  Patch16(zip, offset, static_cast<uint16_t>(value));
+  Patch16(zip, offset + 2, static_cast<uint16_t>(value >> 16));
+}
+
+// Each damage: the lines, the files left, and the report the installer
+// judges the installation by (how far the archive was read, which members
+// failed and why).
 TEST_F(Archive, BrokenArchives) {
   const Bytes good = WriteZip({{"ONE.TXT", Text("first member"), 0x21, 0, 0},
                                {"TWO.TXT", Text(std::string(5000, 'b')), 0x21, 0, 1}});
@@ -133,31 +146,47 @@ TEST_F(Archive, BrokenArchives) {
     std::function<void(Bytes&)> damage;
     std::string expected_text;
     std::set<std::string> files;
+    ArchiveState state;
+    int members;
+    std::vector<std::string> failed;
   };
   const std::string crc_one = Hex(members[0].crc);
   const std::vector<Case> cases = {
       {"not a ZIP archive", [](Bytes& z) { z = Text("this is plain text, not an archive"); },
-       "Invalid Zipfile Header\n", {}},
+       "Invalid Zipfile Header\n", {}, ArchiveState::kDamaged, 0, {}},
       {"junk before the first header", [](Bytes& z) { z.insert(z.begin(), 15, 'J'); },
-       "Invalid Zipfile Header\n", {}},
+       "Invalid Zipfile Header\n", {}, ArchiveState::kDamaged, 0, {}},
+      {"empty", [](Bytes& z) { z.clear(); }, "", {}, ArchiveState::kEmpty, 0, {}},
       {"unknown method: reported, data skipped, the walk goes on",
        [](Bytes& z) { Patch16(z, 8, 8); },
        "Unknown compression method.WARNING - preceeding fails CRC check.\nStored CRC=" + crc_one +
            "\nCalculated CRC=00000000\n  done.\nUnShrinking: TWO.TXT:   done.\n",
-       {"ONE.TXT", "TWO.TXT"}},
+       {"ONE.TXT", "TWO.TXT"}, ArchiveState::kWhole, 2,
+       {"ONE.TXT: unknown compression method 8"}},
+      {"method 99", [](Bytes& z) { Patch16(z, 8, 99); }, "Unknown compression method.",
+       {"ONE.TXT", "TWO.TXT"}, ArchiveState::kWhole, 2,
+       {"ONE.TXT: unknown compression method 99"}},
+      {"a stored CRC that does not match", [](Bytes& z) { z[14] ^= 1; },
+       " Extracting: ONE.TXT: WARNING - preceeding fails CRC check.\n", {"ONE.TXT", "TWO.TXT"},
+       ArchiveState::kWhole, 2, {"ONE.TXT: fails the CRC check"}},
       {"archive cut inside the second member's data",
        [&](Bytes& z) { z.resize(members[1].data_offset + 10); },
        " Extracting: ONE.TXT:   done.\nUnShrinking: TWO.TXT: WARNING - preceeding fails CRC "
        "check.\nStored CRC=",
-       {"ONE.TXT", "TWO.TXT"}},
+       {"ONE.TXT", "TWO.TXT"}, ArchiveState::kCut, 2, {"TWO.TXT: the archive ends inside it"}},
+      {"a size that runs past the end of the file: the next member is taken as data",
+       [](Bytes& z) { Patch32(z, 18, 100000); },
+       " Extracting: ONE.TXT: WARNING - preceeding fails CRC check.\n", {"ONE.TXT"},
+       ArchiveState::kCut, 1, {"ONE.TXT: the archive ends inside it"}},
       {"archive cut inside a header", [&](Bytes& z) { z.resize(members[1].data_offset - 20); },
-       " Extracting: ONE.TXT:   done.\nInvalid Zipfile Header\n", {"ONE.TXT"}},
+       " Extracting: ONE.TXT:   done.\nInvalid Zipfile Header\n", {"ONE.TXT"},
+       ArchiveState::kCut, 1, {}},
       {"archive cut between records", [&](Bytes& z) { z.resize(members[1].data_offset - 30 - 7); },
-       " Extracting: ONE.TXT:   done.\n", {"ONE.TXT"}},
+       " Extracting: ONE.TXT:   done.\n", {"ONE.TXT"}, ArchiveState::kCut, 1, {}},
       {"damaged data", [&](Bytes& z) { z[members[1].data_offset + 5] ^= 0x40; },
        " Extracting: ONE.TXT:   done.\nUnShrinking: TWO.TXT: WARNING - preceeding fails CRC "
        "check.\nStored CRC=",
-       {"ONE.TXT", "TWO.TXT"}},
+       {"ONE.TXT", "TWO.TXT"}, ArchiveState::kWhole, 2, {"TWO.TXT: damaged data"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -165,13 +194,18 @@ TEST_F(Archive, BrokenArchives) {
     text_.clear();
     Bytes zip = good;
     c.damage(zip);
-    EXPECT_EQ(Extract(zip), ExtractEnd::kWalked);
+    const ExtractReport report = Extract(zip);
+    EXPECT_EQ(report.end, ExtractEnd::kWalked);
     EXPECT_EQ(text_.substr(0, c.expected_text.size()), c.expected_text) << text_;
     std::set<std::string> files;
     for (const char* f : {"ONE.TXT", "TWO.TXT"}) {
       if (ExistsDos(f)) files.insert(f);
     }
     EXPECT_EQ(files, c.files);
+    EXPECT_EQ(report.archive, c.state);
+    EXPECT_EQ(report.members, c.members);
+    EXPECT_EQ(report.failed, c.failed);
+    EXPECT_FALSE(report.complete());
   }
 }
 
@@ -185,20 +219,26 @@ TEST_F(Archive, DamagedDataLeavesTheFileAndShowsBothCrcs) {
 }
 
 TEST_F(Archive, MissingArchiveDoesNothingQuietly) {
-  EXPECT_EQ(ExtractArchive("C:NOSUCH.ZIP"), ExtractEnd::kWalked);
+  const ExtractReport report = ExtractArchive("C:NOSUCH.ZIP");
+  EXPECT_EQ(report.end, ExtractEnd::kWalked);
+  EXPECT_EQ(report.archive, ArchiveState::kMissing);
+  EXPECT_FALSE(report.complete());
   EXPECT_EQ(text_, "");
 }
 
 // Names from the archive never write outside the current directory nor to
-// a device; folders inside it are made.
+// a device; folders inside it are made. A refused member counts as failed.
 TEST_F(Archive, UnsafeNamesAreRefused) {
   ASSERT_EQ(pc::dos::MkDir("C:\\DEST"), 0);
   ASSERT_EQ(pc::dos::ChDir("C:\\DEST"), 0);
   const Bytes x = Text("x");
-  Extract(WriteZip({{"C:EVIL1.TXT", x}, {"\\EVIL2.TXT", x}, {"/EVIL3.TXT", x},
+  const ExtractReport report = Extract(WriteZip({{"C:EVIL1.TXT", x}, {"\\EVIL2.TXT", x}, {"/EVIL3.TXT", x},
                     {"SUB/../../EVIL4.TXT", x}, {"..\\EVIL5.TXT", x}, {"SUB\\.. \\EVIL6.TXT", x},
                     {"CON", x}, {"aux.txt", x}, {"SUB/LPT1", x}, {"   ", x},
                     {"SUB/INNER/OK.TXT", Text("inside")}, {"EMPTY/", {}}}));
+  EXPECT_EQ(report.members, 11);
+  ASSERT_EQ(report.failed.size(), 10u);
+  EXPECT_EQ(report.failed[0], "C:EVIL1.TXT: unsafe name, not installed");
   for (const char* line :
        {"   Skipping: C:EVIL1.TXT (unsafe name: has a drive)\n",
         "   Skipping: \\EVIL2.TXT (unsafe name: starts at the root)\n",
@@ -228,7 +268,7 @@ TEST_F(Archive, EvilFixture) {
   ASSERT_EQ(pc::dos::MkDir("C:\\DEST"), 0);
   ASSERT_EQ(pc::dos::MkDir("C:\\DEST\\A"), 0);
   ASSERT_EQ(pc::dos::ChDir("C:\\DEST\\A"), 0);
-  EXPECT_EQ(ExtractArchive("A:\\sharpcompress\\Zip.Evil.zip"), ExtractEnd::kWalked);
+  EXPECT_EQ(ExtractArchive("A:\\sharpcompress\\Zip.Evil.zip").end, ExtractEnd::kWalked);
   EXPECT_NE(text_.find(" Extracting: good.txt:   done.\n"), std::string::npos) << text_;
   EXPECT_NE(text_.find("   Skipping: ..\\..\\"), std::string::npos) << text_;
   EXPECT_NE(text_.find("Temp\\evil.txt (unsafe name: has a \"..\" part)\n"), std::string::npos);
@@ -241,7 +281,7 @@ TEST_F(Archive, EvilFixture) {
 
 TEST_F(Archive, OutputThatCannotBeCreatedEndsTheWalk) {
   ASSERT_EQ(pc::dos::MkDir("C:\\BLOCKED"), 0);
-  EXPECT_EQ(Extract(WriteZip({{"BLOCKED", Text("a")}, {"AFTER.TXT", Text("b")}})),
+  EXPECT_EQ(Extract(WriteZip({{"BLOCKED", Text("a")}, {"AFTER.TXT", Text("b")}})).end,
             ExtractEnd::kCannotCreate);
   EXPECT_EQ(text_, " DOS error [access denied] on file [BLOCKED] \nCan't create output: BLOCKED\n");
   EXPECT_FALSE(ExistsDos("AFTER.TXT"));

@@ -1,7 +1,9 @@
 // INSTALL's screens and steps, driven by keys through the headless front end.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cstring>
+#include <functional>
 #include <fstream>
 #include <sys/stat.h>
 
@@ -121,14 +123,81 @@ TEST_F(Install, ReadDocumentationRunsTheViewerAndComesBack) {
   EXPECT_TRUE(ExistsDos("C:\\TOLVAN.EXE"));
 }
 
-TEST_F(Install, NoArchiveStillEndsWithTheBox) {
-  screen_.Function(10);  // drive A: has no TOLVAN.XXX
-  screen_.Then([&] { EXPECT_TRUE(screen_.Contains(" Installation Compete ")); });
-  screen_.Escape();
-  EXPECT_EQ(RunInstaller(), 0);
-  EXPECT_TRUE(std::filesystem::is_directory(C() / "TOLVAN"));
-  EXPECT_TRUE(std::filesystem::is_empty(C() / "TOLVAN"));
+// An installation that did not complete says so in its box, with the
+// number of members that failed and why, keeps those lines on the host
+// terminal after the screen is cleared, and ends with exit code 1.
+struct IncompleteCase {
+  const char* what;
+  std::function<void(Bytes& zip)> damage;  // nullptr: no archive at all
+  std::vector<std::string> shown;
+};
+void PrintTo(const IncompleteCase& c, std::ostream* out) { *out << c.what; }
+
+class IncompleteInstall : public Install, public ::testing::WithParamInterface<IncompleteCase> {};
+
+// The archive: DATA.BIN (3000 bytes) and TEXT.DOC (100), both stored.
+constexpr size_t kSecondMember = 30 + 8 + 3000;  // TEXT.DOC's local header
+
+TEST_P(IncompleteInstall, BoxSaysWhatFailed) {
+  const IncompleteCase& c = GetParam();
+  const auto archive = disk_ / "b" / "TOLVAN.XXX";
+  std::filesystem::remove(archive);
+  if (c.damage) {
+    Bytes zip = WriteZip({{"DATA.BIN", Bytes(3000, 'd'), 0x21, 0, 0},
+                          {"TEXT.DOC", Bytes(100, 't'), 0x21, 0, 0}});
+    c.damage(zip);
+    testing::WriteWholeFile(archive, zip);
+  }
+  screen_.Type("b");
+  screen_.Function(10);
+  screen_.Then([&] {
+    EXPECT_TRUE(screen_.Contains(" Installation Incomplete ")) << screen_.Dump();
+    EXPECT_TRUE(screen_.Contains("The Installation did not complete."));
+    EXPECT_FALSE(screen_.Contains("The Installation is now completed."));
+    for (const std::string& line : c.shown) EXPECT_TRUE(screen_.Contains(line)) << line << screen_.Dump();
+    EXPECT_TRUE(screen_.Contains("Exit to Dos"));
+  });
+  screen_.Type("e");
+  EXPECT_EQ(RunInstaller(), 1);
+  const std::string host = screen_.host_output();
+  EXPECT_EQ(host.rfind("The Installation did not complete.\r\n", 0), 0u) << host;
+  for (const std::string& line : c.shown) EXPECT_NE(host.find(line + "\r\n"), std::string::npos) << host;
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Damage, IncompleteInstall,
+    ::testing::Values(
+        IncompleteCase{"missing", nullptr,
+                       {"The archive B:TOLVAN.XXX cannot be opened.", "No member was installed."}},
+        IncompleteCase{"empty", [](Bytes& z) { z.clear(); },
+                       {"The archive B:TOLVAN.XXX is empty.", "No member was installed."}},
+        IncompleteCase{"random bytes",
+                       [](Bytes& z) {
+                         for (size_t i = 0; i < z.size(); ++i) z[i] = static_cast<uint8_t>(i * 7 + 3);
+                       },
+                       {"The archive B:TOLVAN.XXX is damaged: members may be missing.",
+                        "No member was installed."}},
+        IncompleteCase{"cut inside the first member", [](Bytes& z) { z.resize(2000); },
+                       {"The archive B:TOLVAN.XXX ends early: members may be missing.",
+                        "1 of 1 member failed:", "DATA.BIN: the archive ends inside it"}},
+        IncompleteCase{"a CRC that does not match", [](Bytes& z) { z[14] ^= 1; },
+                       {"1 of 2 members failed:", "DATA.BIN: fails the CRC check"}},
+        IncompleteCase{"method 8", [](Bytes& z) { z[kSecondMember + 8] = 8; },
+                       {"1 of 2 members failed:", "TEXT.DOC: unknown compression method 8"}},
+        IncompleteCase{"method 99, then a size past the end of the file",
+                       [](Bytes& z) {
+                         z[8] = 99;
+                         z[kSecondMember + 18 + 2] = 0x10;
+                       },
+                       {"The archive B:TOLVAN.XXX ends early: members may be missing.", "2 of 2 members failed:",
+                        "DATA.BIN: unknown compression method 99",
+                        "TEXT.DOC: the archive ends inside it"}}),
+    [](const ::testing::TestParamInfo<IncompleteCase>& param_info) {
+      std::string name;
+      for (const char* p = param_info.param.what; *p; ++p)
+        if (std::isalnum(static_cast<unsigned char>(*p))) name += *p;
+      return name;
+    });
 
 // One directory level is created: a missing parent ends the program with
 // the runtime's I/O error report (path not found).
@@ -151,7 +220,7 @@ TEST_F(Install, MissingParentIsARuntimeError) {
 TEST_F(Install, OutputThatCannotBeCreatedStopsWithItsLines) {
   std::filesystem::create_directories(C() / "TOLVAN" / "TOLVAN.EXE");
   ui::ToolkitStartup();
-  EXPECT_FALSE(InstallFiles({true, "B", "C:\\TOLVAN"}));
+  EXPECT_EQ(InstallFiles({true, "B", "C:\\TOLVAN"}).end, ExtractEnd::kCannotCreate);
   EXPECT_EQ(screen_.host_output(),
             " DOS error [access denied] on file [TOLVAN.EXE] \r\n"
             "Can't create output: TOLVAN.EXE\r\n")

@@ -18,6 +18,7 @@ class DosFileTest : public DriveFixture {
     WriteHostFile(C() / "setup.sls", "0123456789");
     WriteHostFile(C() / "full" / "x.txt", "X");
     fs::create_directory(C() / "empty");
+    mkfifo((C() / "pipe").c_str(), 0600);  // no writer: an open that waited would hang here
     WriteHostFile(D() / "d.txt", "D");
     Boot();
   }
@@ -37,6 +38,9 @@ TEST_F(DosFileTest, ErrorCodesAsDosGivesThem) {
       {"open missing file", dos::Open("MISSING.TXT", dos::kRead, h), dos::kErrFileNotFound},
       {"open in missing folder", dos::Open("NODIR\\X.TXT", dos::kRead, h), dos::kErrPathNotFound},
       {"open a folder", dos::Open("FULL", dos::kRead, h), dos::kErrAccessDenied},
+      {"open a FIFO", dos::Open("PIPE", dos::kRead, h), dos::kErrAccessDenied},
+      {"open a FIFO to write", dos::Open("PIPE", dos::kWrite, h), dos::kErrAccessDenied},
+      {"create over a FIFO", dos::Create("PIPE", 0, h), dos::kErrAccessDenied},
       {"open bad access code", dos::Open("SETUP.SLS", 3, h), dos::kErrInvalidAccess},
       {"open wildcard", dos::Open("*.SLS", dos::kRead, h), dos::kErrFileNotFound},
       {"create wildcard", dos::Create("A*.TXT", 0, h), dos::kErrPathNotFound},

@@ -48,6 +48,24 @@ TEST(RuntimeErrorDeathTest, ReportsAfterTheExitChainAndExitsWithTheCode) {
       testing::ExitedWithCode(203), "Runtime error 203 at ");
 }
 
+// A failure on a known file: the same report, then a line naming the file.
+TEST(RuntimeErrorDeathTest, FileErrorNamesTheFileOnTheNextLine) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        dostest::BootMachine({});
+        fflush(stdout);
+        dup2(2, 1);
+        rt::CheckFile(0, "setup.sls");
+        rt::CheckFile(100, "setup.sls");
+      },
+      testing::ExitedWithCode(100),
+      "Runtime error 100 at [0-9A-F]{4}:[0-9A-F]{4}\\.\n"
+      "File setup\\.sls: read past its end \\(empty or too short\\)\\.\n");
+  EXPECT_EQ(rt::FileErrorText(5, "EXTPROTS.SLS"), "File EXTPROTS.SLS: access denied.");
+  EXPECT_EQ(rt::FileErrorText(152, "x.dat"), "File x.dat.");
+}
+
 TEST(RuntimeArgs, ParamStrGivesDosPathsForHostFiles) {
   char pattern[] = "/tmp/tolvan-args-XXXXXX";
   ASSERT_NE(mkdtemp(pattern), nullptr);

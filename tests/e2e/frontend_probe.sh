@@ -87,17 +87,7 @@ e2e_wait "Cannot open serial port."
 # 4. A signal ends the program through the exit chain; the terminal comes back sane.
 restart bash -c "$BIN/frontend-probe; stty -a | grep -q ' icanon' && echo TERMINAL SANE"
 e2e_wait "Front end probe"
-# The probe is a descendant of the pane's shell.
-descendant() {  # descendant <pid> <name>
-  local child
-  for child in $(pgrep -P "$1"); do
-    if [ "$(cat /proc/"$child"/comm 2>/dev/null)" = "$2" ]; then echo "$child"; return 0; fi
-    descendant "$child" "$2" && return 0
-  done
-  return 1
-}
-probe=$(descendant "$(tmuxc list-panes -t e2e -F '#{pane_pid}')" frontend-probe) ||
-  e2e_fail "cannot find the probe's process"
+probe=$(e2e_program_pid frontend-probe) || e2e_fail "cannot find the probe's process"
 kill -TERM "$probe"
 e2e_wait "TERMINAL SANE"
 e2e_screen | grep -qF "Front end probe" && e2e_fail "the screen was not handed back after SIGTERM"

@@ -10,6 +10,8 @@ e2e_init() {
   for tool in tmux python3 pgrep; do
     command -v "$tool" >/dev/null || e2e_skip "$tool is not installed"
   done
+  # Programs sound through SDL's silent driver unless a test chooses.
+  export SDL_AUDIODRIVER=${SDL_AUDIODRIVER:-dummy}
   E2E_DIR=$(mktemp -d "/tmp/e2e-$E2E_NAME.XXXXXX")
   E2E_SOCKET="e2e-$E2E_NAME-$$"
   E2E_PIDS=()
@@ -53,6 +55,17 @@ e2e_descendants() {
       e2e_descendants "$c"
     done
   done
+}
+
+# e2e_program_pid <name>: prints the pid of the process of that name that
+# the program in the pane runs as (a descendant of the pane's shell).
+e2e_program_pid() {
+  local pane p
+  pane=$(tmux -L "$E2E_SOCKET" list-panes -t e2e -F '#{pane_pid}' 2>/dev/null) || return 1
+  for p in $(e2e_descendants "$pane"); do
+    if [ "$(cat /proc/"$p"/comm 2>/dev/null)" = "$1" ]; then echo "$p"; return 0; fi
+  done
+  return 1
 }
 
 # e2e_end <pid...>: ends these processes: TERM, and KILL for what still runs

@@ -26,14 +26,12 @@ for f in "${expected[@]}"; do
 done
 if dpkg-deb -c "$deb" | awk '{print $2}' | grep -qv '^root/root$'; then e2e_fail "files not owned by root"; fi
 
-# Depends: the package of each library the programs link themselves (what
-# those libraries link in turn, their own packages depend on).
+# Depends: the package of each library the programs link (their NEEDED
+# entries; what those libraries need in turn their own packages depend on).
 depends=$(dpkg-deb -f "$deb" Depends)
 for p in "${programs[@]}"; do
-  needed=" $(readelf -d "$BUILD/bin/$p" | sed -n 's/.*Shared library: \[\(.*\)\]/\1/p' | tr '\n' ' ') "
-  for lib in $(ldd "$BUILD/bin/$p" | awk '$2 == "=>" && $3 ~ /^\// {print $1 "=" $3}'); do
-    [[ "$needed" == *" ${lib%%=*} "* ]] || continue
-    lib=${lib#*=}
+  needed=$(readelf -d "$BUILD/bin/$p" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p' | tr '\n' ' ')
+  for lib in $(ldd "$BUILD/bin/$p" | awk -v needed=" $needed" '$2 == "=>" && $3 ~ /^\// && index(needed, " " $1 " ") {print $3}'); do
     owner=""
     for path in "$lib" "${lib#/usr}" "/usr$lib"; do
       owner=$(dpkg -S "$path" 2>/dev/null | head -1 | cut -d: -f1) && [ -n "$owner" ] && break

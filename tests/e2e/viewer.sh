@@ -2,7 +2,8 @@
 # QS in a real terminal: opening on the last page, Home, PgDn, a search that
 # finds and one that does not, Esc with exit code 0; the usage text without
 # a file name and "File not found." for a missing file, both left on the
-# terminal after the program ends.
+# terminal after the program ends; the status row cleared for each text;
+# only regular files opened; every wait ended by a signal.
 . "$(dirname "$0")/lib.sh"
 e2e_init viewer
 [ -x "$BIN/qs" ] || e2e_skip "$BIN/qs is not built"
@@ -57,6 +58,17 @@ e2e_keys Enter
 e2e_wait '"needle" Not Found.  Press any key'
 e2e_keys x
 e2e_wait "line 078"   # the unassigned key x shows the last page
+status_row() { e2e_screen | sed -n 25p | sed 's/ *$//'; }
+[ "$(status_row)" = " PgUp PgDn ESC=Exit F1=Help" ] || e2e_fail "status row after the message: '$(status_row)'"
+# A shorter message after a longer one leaves nothing of the longer behind.
+e2e_keys c
+e2e_wait "Search for:"
+e2e_keys -l "need"
+e2e_keys Enter
+e2e_wait '"need" Not Found.  Press any key'
+[ "$(status_row)" = '> "need" Not Found.  Press any key' ] || e2e_fail "status row: '$(status_row)'"
+e2e_keys x
+e2e_wait_gone "Press any key" || e2e_fail "the message stayed"
 
 e2e_keys Escape
 code=$(e2e_wait_exit)
@@ -71,5 +83,36 @@ restart "$BIN/qs" missing.txt
 code=$(e2e_wait_exit)
 [ "$code" = 1 ] || e2e_fail "a missing file ended with exit code $code"
 e2e_wait "File not found."
+
+# Only regular files are opened: a folder, a FIFO (no writer: an open would
+# wait for one) and a device (endless data) are refused as access denied.
+mkdir "$E2E_DIR/folder"
+mkfifo "$E2E_DIR/pipe"
+printf 'drive_d = /dev\n' > "$E2E_DIR/machine.cfg"
+for name in folder pipe /dev/zero; do
+  restart "$BIN/qs" "$name"
+  code=$(e2e_wait_exit 10)
+  [ "$code" = 1 ] || e2e_fail "$name ended with exit code $code"
+  e2e_wait "File access denied."
+done
+rm "$E2E_DIR/machine.cfg"
+
+# Every wait ends on a signal, through the exit chain (exit code 128 + n):
+# the view, the "Press any key" message, the search prompt.
+for wait in view message prompt; do
+  for sig in TERM HUP INT; do
+    restart "$BIN/qs" hundred.txt
+    e2e_wait "PgUp PgDn ESC=Exit F1=Help"
+    case $wait in
+      message) e2e_keys f; e2e_wait "Search for:"; e2e_keys -l "nowhere"; e2e_keys Enter
+               e2e_wait "Press any key" ;;
+      prompt) e2e_keys f; e2e_wait "Search for:" ;;
+    esac
+    pid=$(e2e_program_pid qs) || e2e_fail "cannot find the viewer's process"
+    kill -"$sig" "$pid"
+    code=$(e2e_wait_exit 10)
+    [ "$code" = $((128 + $(kill -l "$sig"))) ] || e2e_fail "SIG$sig at the $wait ended with exit code $code"
+  done
+done
 
 echo "PASS viewer"

@@ -20,7 +20,9 @@ class ExtProtocolsTest : public testing::MachineFixture {
   }
 };
 
-TEST_F(ExtProtocolsTest, FirstStartCancelledLeavesTheFileEmpty) {
+// The first start's form left with Esc: a complete table with no entries,
+// which the protocol menus read as such.
+TEST_F(ExtProtocolsTest, FirstStartCancelledLeavesAnEmptyTable) {
   screen_.Then([&] {
     EXPECT_TRUE(std::filesystem::exists(dir_ / "extprots.sls"));  // created at once
     EXPECT_EQ(screen_.Text(5, 77, 2), "Protocol Name                 Download Bat     Upload Bat     Char   D U ");
@@ -36,7 +38,10 @@ TEST_F(ExtProtocolsTest, FirstStartCancelledLeavesTheFileEmpty) {
   });
   screen_.Escape();
   EditExtProtocols();
-  EXPECT_EQ(File(), "");
+  EXPECT_EQ(File(), std::string(kExtProtocolTableSize, '\0'));
+  ExtProtocolTable table;
+  EXPECT_TRUE(ReadExtProtocols(table));
+  EXPECT_EQ(table.Names[0].str(), "");
 }
 
 TEST_F(ExtProtocolsTest, FieldsArrowsAndTheRecordWritten) {
@@ -95,15 +100,25 @@ TEST_F(ExtProtocolsTest, FieldsArrowsAndTheRecordWritten) {
   EXPECT_EQ(File(), r);
 }
 
-TEST_F(ExtProtocolsTest, AnEmptyFileOpensEmptyAndCanBeRepaired) {
-  testing::WriteFile(dir_ / "extprots.sls", "");
-  screen_.Type("Kermit");
-  screen_.Alt('O');
-  EditExtProtocols();
-  const std::string r = File();
-  ASSERT_EQ(r.size(), kExtProtocolTableSize);
-  EXPECT_EQ(Field(r, 0), "Kermit");
-  EXPECT_EQ(ReadExtProtocols().Names[0].str(), "Kermit");
+TEST_F(ExtProtocolsTest, AnEmptyOrShortFileOpensEmptyAndIsRepaired) {
+  for (const size_t size : {size_t{0}, size_t{100}}) {
+    SCOPED_TRACE(size);
+    testing::WriteFile(dir_ / "extprots.sls", std::string(size, 'x'));
+    screen_.Type("Kermit");
+    screen_.Alt('O');
+    EditExtProtocols();
+    const std::string r = File();
+    ASSERT_EQ(r.size(), kExtProtocolTableSize);
+    EXPECT_EQ(Field(r, 0), "Kermit");
+    ExtProtocolTable table;
+    EXPECT_TRUE(ReadExtProtocols(table));
+    EXPECT_EQ(table.Names[0].str(), "Kermit");
+    // Cancel leaves a whole, empty table.
+    testing::WriteFile(dir_ / "extprots.sls", std::string(size, 'x'));
+    screen_.Alt('C');
+    EditExtProtocols();
+    EXPECT_EQ(File(), std::string(kExtProtocolTableSize, '\0'));
+  }
 }
 
 }  // namespace

@@ -4,11 +4,15 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <cctype>
+
 #include "host/scan_codes.h"
 #include "platform/pic.h"
 #include "platform/runtime.h"
 #include "transfer/tests/xmodem_peers.h"
 #include "transfer/xmodem.h"
+#include "ui/screen.h"
 
 namespace tolvan {
 namespace {
@@ -156,15 +160,55 @@ TEST_F(ProtocolMenuTest, XmodemItemAsksForAFileAndReceives) {
   EXPECT_EQ(kinds_, "DU");
 }
 
-// A missing or short file ends the program with the runtime's I/O error
-// report (error 2, or 100 for reading past the end), and the serial port is
-// handed back on the way out.
+// No file yet, an empty or a short one: the menu offers the built-in
+// protocols alone, its help row says why, and the program goes on.
+TEST_F(ProtocolMenuTest, MissingEmptyOrShortFileGivesTheBuiltInProtocolsAndANote) {
+  const struct {
+    const char* name;
+    bool exists;
+    size_t size;
+  } cases[] = {{"missing", false, 0}, {"empty", true, 0}, {"short", true, 100}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove(dir_ / "extprots.sls");
+    if (c.exists) testing::WriteFile(dir_ / "extprots.sls", std::string(c.size, 'x'));
+    screen_.Then([&] {
+      EXPECT_TRUE(screen_.Contains(" Download Protocol ")) << c.name;
+      const int zmodem_row = screen_.FindRow("ZModem");
+      ASSERT_NE(zmodem_row, 0) << screen_.Dump();
+      const std::string below = screen_.Text(1, 80, zmodem_row + 1);  // the frame: no fifth item
+      EXPECT_TRUE(std::none_of(below.begin(), below.end(), [](char ch) { return std::isalpha(static_cast<unsigned char>(ch)); }))
+          << c.name << ": " << below;
+      EXPECT_EQ(screen_.Row(25), ui::PadText(kNoExtProtocolsNote, 80));
+    });
+    screen_.Escape();
+    ChooseProtocol(1, Context());
+    EXPECT_EQ(kinds_, "") << c.name;
+    EXPECT_EQ(std::filesystem::exists(dir_ / "extprots.sls"), c.exists);
+  }
+}
+
+// A whole table gives no note: the help row keeps what was there.
+TEST_F(ProtocolMenuTest, AWholeTableGivesNoNote) {
+  WriteTable(dir_, ExtProtocolTable{});
+  screen_.Then([&] {
+    EXPECT_TRUE(screen_.Contains(" Download Protocol "));
+    EXPECT_FALSE(screen_.Contains("No external protocols"));
+  });
+  screen_.Escape();
+  ChooseProtocol(1, Context());
+}
+
+// Any other failure to read the file ends the program with the runtime's
+// I/O error report (here access denied: a named pipe of that name), and
+// the serial port is handed back on the way out.
 void CheckPortReleased() {
   std::fprintf(stderr, "IRQ4 %s\n", pc::pic::Mask() & 0x10 ? "masked" : "unmasked");
 }
 
-TEST_F(ProtocolMenuTest, MissingOrShortFileEndsWithTheIoErrorReport) {
+TEST_F(ProtocolMenuTest, AnUnreadableFileEndsWithTheIoErrorReport) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
+  ASSERT_EQ(mkfifo((dir_ / "extprots.sls").c_str(), 0600), 0);
   EXPECT_EXIT(
       {
         // The exit chain runs the last added first: the check goes on before
@@ -175,9 +219,7 @@ TEST_F(ProtocolMenuTest, MissingOrShortFileEndsWithTheIoErrorReport) {
         serial::ComOpen(1, 9600, 'N', 8, 1);
         ChooseProtocol(1, Context());
       },
-      ::testing::ExitedWithCode(2), "IRQ4 masked");
-  testing::WriteFile(dir_ / "extprots.sls", std::string(100, '\0'));
-  EXPECT_EXIT(ChooseProtocol(1, Context()), ::testing::ExitedWithCode(100), "");
+      ::testing::ExitedWithCode(5), "IRQ4 masked");
 }
 
 }  // namespace
