@@ -13,6 +13,7 @@
 #include "host/speaker_output.h"
 #include "platform/machine.h"
 #include "platform/runtime.h"
+#include "platform/utf8.h"
 
 namespace host {
 
@@ -34,9 +35,11 @@ void BootProgram(int argc, char** argv) {
     std::string error;
     config.com[n] = MakeLineBackend(file.com[n], options, error);
     if (!config.com[n]) {
-      std::fprintf(stderr, "COM%d (%s%s%s): %s; the port is left out.\n", n + 1,
-                   file.com[n].kind.c_str(), file.com[n].argument.empty() ? "" : ":",
-                   file.com[n].argument.c_str(), error.empty() ? "cannot be set up" : error.c_str());
+      // The line's address and the error may quote host names: shown safely.
+      const std::string line = file.com[n].kind + (file.com[n].argument.empty() ? "" : ":") + file.com[n].argument;
+      const std::string message = "COM" + std::to_string(n + 1) + " (" + line +
+                                  "): " + (error.empty() ? "cannot be set up" : error) + "; the port is left out.";
+      std::fprintf(stderr, "%s\n", pc::utf8::Printable(message).c_str());
     }
   }
   pc::rt::SetProgramArgs(argc, argv);

@@ -61,6 +61,7 @@ void CallListener::Accept() {
   if (fd < 0) return;
   int one = 1;
   setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+  setsockopt(fd, SOL_SOCKET, SO_OOBINLINE, &one, sizeof one);  // as on the calls the modem places
   caller_.reset(fd);
 }
 

@@ -1,5 +1,6 @@
-// Code page 437 <-> Unicode, and the UTF-8 helpers the front ends and tests
-// use to move text between the PC's screen and the host terminal.
+// Code page 437 <-> Unicode as the front ends and tests use it to move text
+// between the PC's screen and the host terminal; UTF-8 itself is
+// platform/utf8.h.
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -22,14 +23,5 @@ bool UnicodeToCp437(char32_t cp, uint8_t& ch);
 uint8_t UnicodeToCp437(char32_t cp);
 // Invalid UTF-8 bytes and unmappable characters become '?'.
 std::string Utf8ToCp437(std::string_view utf8);
-
-// ---- UTF-8 ----
-void AppendUtf8(char32_t cp, std::string& out);
-// Length of the sequence a lead byte starts (1..4), or 0 for a byte that
-// cannot start one (a continuation byte, 0xC0, 0xC1, 0xF5..0xFF).
-int Utf8SequenceLength(uint8_t lead);
-// Decodes the sequence at text[pos] and advances pos past it. Returns false
-// (pos advanced by one byte) for an invalid, overlong or truncated sequence.
-bool DecodeUtf8(std::string_view text, size_t& pos, char32_t& cp);
 
 }  // namespace host

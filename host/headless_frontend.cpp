@@ -11,6 +11,7 @@
 #include "platform/keyboard.h"
 #include "platform/memory.h"
 #include "platform/mouse.h"
+#include "platform/utf8.h"
 
 namespace host {
 namespace {
@@ -28,7 +29,7 @@ std::string AsCp437(const std::string& text) {
   char32_t cp = 0;
   while (pos < text.size()) {
     if (static_cast<uint8_t>(text[pos]) >= 0x80) non_ascii = true;
-    if (!DecodeUtf8(text, pos, cp)) return text;
+    if (!pc::utf8::Decode(text, pos, cp)) return text;
   }
   return non_ascii ? Utf8ToCp437(text) : text;
 }

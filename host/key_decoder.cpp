@@ -6,6 +6,7 @@
 #include "host/cp437.h"
 #include "host/scan_codes.h"
 #include "platform/mouse.h"
+#include "platform/utf8.h"
 
 namespace host {
 namespace {
@@ -418,7 +419,7 @@ long KeyDecoder::ParseSequence(std::string_view p, size_t intro, uint8_t mods, b
 size_t KeyDecoder::ParseHigh(std::string_view p, bool final, std::vector<DecodedInput>& out) {
   const auto b = static_cast<uint8_t>(p[0]);
   if (utf8_) {
-    const size_t length = static_cast<size_t>(Utf8SequenceLength(b));
+    const size_t length = static_cast<size_t>(pc::utf8::SequenceLength(b));
     bool valid_so_far = length >= 2;
     for (size_t i = 1; valid_so_far && i < length && i < p.size(); ++i) {
       valid_so_far = (static_cast<uint8_t>(p[i]) & 0xC0) == 0x80;
@@ -427,7 +428,7 @@ size_t KeyDecoder::ParseHigh(std::string_view p, bool final, std::vector<Decoded
       if (p.size() < length && !final) return 0;
       size_t pos = 0;
       char32_t cp = 0;
-      if (p.size() >= length && DecodeUtf8(p, pos, cp)) {
+      if (p.size() >= length && pc::utf8::Decode(p, pos, cp)) {
         EmitUnicode(cp, out);
         return pos;
       }

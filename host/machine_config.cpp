@@ -14,8 +14,10 @@
 #include <sstream>
 
 #include "host/line_io.h"
+#include "host/package_info.h"
 #include "host/shipped_folders.h"
 #include "platform/dos.h"
+#include "platform/utf8.h"
 
 namespace host {
 namespace fs = std::filesystem;
@@ -281,8 +283,10 @@ MachineFile ParseMachineConfig(const std::string& text, const fs::path& source,
   std::error_code ec;
   file.source = source.empty() ? fs::path() : fs::absolute(source, ec);
   Context context{file, file.source.empty() ? fs::current_path(ec) : file.source.parent_path()};
+  // A message quotes the file: its control characters must not reach the
+  // user's terminal as such.
   auto fail = [&](int line, const std::string& message) {
-    errors.push_back({source.string() + ":" + std::to_string(line) + ": " + message});
+    errors.push_back({pc::utf8::Printable(source.string() + ":" + std::to_string(line) + ": " + message)});
   };
   std::istringstream in(text);
   std::string raw;
@@ -325,10 +329,13 @@ MachineFile ParseMachineConfig(const std::string& text, const fs::path& source,
   return file;
 }
 
-MachineFile LoadMachineConfig(std::vector<ConfigError>& errors) {
+namespace {
+
+// Where machine.cfg is looked for, in order.
+std::vector<fs::path> MachineConfigCandidates(bool& explicit_file) {
   std::vector<fs::path> candidates;
   const char* named = std::getenv("TOLVAN_MACHINE_CFG");
-  const bool explicit_file = named != nullptr && *named != '\0';
+  explicit_file = named != nullptr && *named != '\0';
   if (explicit_file) {
     candidates.emplace_back(named);
   } else {
@@ -337,6 +344,14 @@ MachineFile LoadMachineConfig(std::vector<ConfigError>& errors) {
     const fs::path config_home = xdg != nullptr && *xdg == '/' ? fs::path(xdg) : HomeDir() / ".config";
     candidates.push_back(config_home / "tolvan" / "machine.cfg");
   }
+  return candidates;
+}
+
+}  // namespace
+
+MachineFile LoadMachineConfig(std::vector<ConfigError>& errors) {
+  bool explicit_file = false;
+  const std::vector<fs::path> candidates = MachineConfigCandidates(explicit_file);
   for (const auto& path : candidates) {
     struct stat st;
     const bool present = stat(path.c_str(), &st) == 0;
@@ -346,9 +361,9 @@ MachineFile LoadMachineConfig(std::vector<ConfigError>& errors) {
     if (!folder) in.open(path, std::ios::binary);
     if (folder || !in) {
       const int err = errno;
-      errors.push_back({path.string() + ": cannot read the machine configuration" +
-                        (explicit_file ? " named by TOLVAN_MACHINE_CFG" : "") + ": " +
-                        (folder ? "it is a folder" : std::strerror(err))});
+      errors.push_back({pc::utf8::Printable(path.string() + ": cannot read the machine configuration" +
+                                            (explicit_file ? " named by TOLVAN_MACHINE_CFG" : "") + ": " +
+                                            (folder ? "it is a folder" : std::strerror(err)))});
       MachineFile defaults;
       defaults.com[0] = {"modem", ""};
       return defaults;
@@ -373,6 +388,34 @@ fs::path HomeDir() {
   return "/";
 }
 
+std::vector<fs::path> OwnHostFiles(const MachineFile& file, const fs::path& program_dir,
+                                   const std::vector<fs::path>& shipped_dirs) {
+  std::vector<fs::path> own;
+  std::error_code ec;
+  bool explicit_file = false;
+  // Every place machine.cfg is looked for: a new file in one of them would
+  // be read at the next start.
+  for (const fs::path& p : MachineConfigCandidates(explicit_file)) own.push_back(fs::absolute(p, ec));
+  if (!file.source.empty()) own.push_back(file.source);
+  if (!file.phonebook.empty()) own.push_back(fs::absolute(file.phonebook, ec));
+  // What the machine writes: the speaker's recording, printers into files.
+  if (file.speaker.kind == SpeakerSpec::Kind::kWav) own.push_back(fs::absolute(file.speaker.wav, ec));
+  for (const pc::PrinterConfig& lpt : file.lpt)
+    if (lpt.kind == pc::PrinterConfig::Kind::kFile) own.push_back(fs::absolute(lpt.target, ec));
+  for (const auto& [name, exe] : pc::dos::DefaultPrograms(program_dir)) own.push_back(exe);
+  std::vector<fs::path> folders = shipped_dirs;
+  folders.push_back(program_dir);
+  for (const fs::path& folder : folders)
+    for (const char* name : package::kShippedFiles) own.push_back(folder / name);
+  return own;
+}
+
+fs::path DefaultDriveC() {
+  const char* xdg = std::getenv("XDG_DATA_HOME");
+  const fs::path data_home = xdg != nullptr && *xdg == '/' ? fs::path(xdg) : HomeDir() / ".local" / "share";
+  return data_home / "tolvan" / "c";
+}
+
 pc::MachineConfig MachineFromFile(const MachineFile& file, const fs::path& program_dir,
                                   const std::vector<fs::path>& shipped_dirs) {
   pc::MachineConfig config;
@@ -380,11 +423,19 @@ pc::MachineConfig MachineFromFile(const MachineFile& file, const fs::path& progr
   config.program_dir = program_dir;
   config.shipped_dirs = shipped_dirs;
   config.drives[0] = ShippedFilesFolder(shipped_dirs, program_dir);
-  config.drives[2] = HomeDir();
+  config.drives[2] = DefaultDriveC();
+  config.drives['H' - 'A'] = HomeDir();
+  std::error_code ec;
+  if (!file.drives[2] && !fs::exists(config.drives[2], ec)) {
+    // A new default drive C: with the folder the setup's defaults name
+    // (C:\TOLVAN for downloads, uploads and pictures).
+    fs::create_directories(config.drives[2] / "TOLVAN", ec);
+  }
   for (int d = 0; d < 26; ++d) {
     if (file.drives[d]) config.drives[d] = *file.drives[d];
   }
   for (int n = 0; n < 3; ++n) config.lpt[n] = file.lpt[n];
+  config.own_files = OwnHostFiles(file, program_dir, shipped_dirs);
   config.programs = pc::dos::DefaultPrograms(program_dir);
   for (const auto& [name, exe] : file.programs) {
     bool replaced = false;

@@ -8,7 +8,8 @@
 //                  TCP calls there (address 127.0.0.1 unless given); only
 //                  for a port whose line is modem
 //   line_speedup   whole number 1..1000000        (default 1)
-//   drive_a..drive_z  host folder, or none        (default C: = home, A: = shipped files' folder)
+//   drive_a..drive_z  host folder, or none        (default A: = shipped files' folder,
+//                                                 C: = DefaultDriveC(), H: = home)
 //   lpt1..lpt3     file:PATH | pipe:COMMAND | none   (default none)
 //   phonebook      file of "number = host[:port] [telnet|raw]" lines for the modem
 //   program.NAME   host executable for a DOS program name (program.QSCROLL.EXE = /usr/bin/less);
@@ -54,7 +55,9 @@ struct MachineFile {
 };
 
 struct ConfigError {
-  std::string message;  // "machine.cfg:3: unknown key 'coom1'"
+  // "machine.cfg:3: unknown key 'coom1'"; control characters quoted from
+  // the file show as "\xNN".
+  std::string message;
 };
 
 // Parses text as the file named source (for messages). Errors collect all
@@ -68,14 +71,27 @@ MachineFile LoadMachineConfig(std::vector<ConfigError>& errors);
 std::filesystem::path ProgramDir();
 // The user's home folder ($HOME, else the password database).
 std::filesystem::path HomeDir();
+// Drive C:'s folder unless machine.cfg names one: a folder of its own,
+// $XDG_DATA_HOME/tolvan/c (~/.local/share/tolvan/c), so that the setup's
+// C:\TOLVAN, where downloads land, is never the folder TOLVAN is started in
+// and holding its own files. MachineFromFile makes it, with its TOLVAN
+// folder, when it does not exist yet.
+std::filesystem::path DefaultDriveC();
+
+// The host files no download may touch (MachineConfig::own_files): every
+// place machine.cfg is looked for and the one read, the phone book, the
+// speaker's recording and the printers' files, the programs, and the
+// shipped files in the programs' folder and in each of shipped_dirs.
+std::vector<std::filesystem::path> OwnHostFiles(const MachineFile& file, const std::filesystem::path& program_dir,
+                                                const std::vector<std::filesystem::path>& shipped_dirs);
 
 // The machine a parsed file describes, without its line backends (which
-// BootProgram builds): drives with the defaults C: = home folder and A: =
-// the folder of shipped_dirs that holds the shipped files (program_dir
-// when none does; see shipped_folders.h) unless the file sets them,
-// printers, line_speedup, the shipped folders, and the table of known
-// programs (pc::dos::DefaultPrograms with the file's program.NAME entries
-// taking precedence).
+// BootProgram builds): drives with the defaults A: = the folder of
+// shipped_dirs that holds the shipped files (program_dir when none does;
+// see shipped_folders.h), C: = DefaultDriveC() and H: = home folder unless
+// the file sets them, printers, line_speedup, the shipped folders, the own
+// files, and the table of known programs (pc::dos::DefaultPrograms with
+// the file's program.NAME entries taking precedence).
 pc::MachineConfig MachineFromFile(const MachineFile& file, const std::filesystem::path& program_dir,
                                   const std::vector<std::filesystem::path>& shipped_dirs);
 

@@ -70,11 +70,12 @@ CallOutcome OutcomeOfErrno(int err) {
 NetConnector::NetConnector() = default;
 NetConnector::~NetConnector() = default;
 
-void NetConnector::Start(const std::string& host, uint16_t port, uint64_t deadline_us, bool reserved_source_port) {
+void NetConnector::Start(const std::string& host, uint16_t port, uint64_t deadline_us, bool rlogin) {
   Cancel();
   host_ = host;
   port_ = port;
-  reserved_source_port_ = reserved_source_port;
+  rlogin_ = rlogin;
+  reserved_source_port_ = rlogin;
   next_reserved_port_ = 1023;
   deadline_us_ = deadline_us;
   outcome_ = CallOutcome::kPending;
@@ -177,6 +178,12 @@ void NetConnector::TryNextAddress() {
     int one = 1;
     setsockopt(fd.get(), IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
     if (reserved_source_port_) BindReservedPort(fd.get(), address.ss_family);
+    // Urgent data stays in the stream, where it was sent: a telnet server's
+    // Synch ("IAC DM" sent urgent, as telnetd does when a program's output
+    // is flushed) then reaches the codec whole instead of leaving a bare DM
+    // byte behind as data, and a raw line loses no byte. rlogin's control
+    // bytes are read apart.
+    if (!rlogin_) setsockopt(fd.get(), SOL_SOCKET, SO_OOBINLINE, &one, sizeof one);
     int rc = connect(fd.get(), reinterpret_cast<const sockaddr*>(&address), length);
     if (rc != 0 && errno == EADDRNOTAVAIL && reserved_source_port_ && next_reserved_port_ >= 512) {
       --next_address_;  // that source port is taken towards this address: the next one

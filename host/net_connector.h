@@ -30,9 +30,11 @@ class NetConnector {
   NetConnector(const NetConnector&) = delete;
   NetConnector& operator=(const NetConnector&) = delete;
 
-  // reserved_source_port: call from a port below 1024 when the program may
-  // bind one (rlogin servers trust only those), else from any port.
-  void Start(const std::string& host, uint16_t port, uint64_t deadline_us, bool reserved_source_port = false);
+  // rlogin: call from a port below 1024 when the program may bind one
+  // (rlogin servers trust only those), else from any port, and keep TCP
+  // urgent data out of the stream, where the server's control bytes are
+  // read apart (MSG_OOB). Other calls keep urgent data in the stream.
+  void Start(const std::string& host, uint16_t port, uint64_t deadline_us, bool rlogin = false);
   void Cancel();
 
   CallOutcome outcome() const { return outcome_; }
@@ -65,7 +67,8 @@ class NetConnector {
   std::vector<socklen_t> lengths_;
   size_t next_address_ = 0;
   CallOutcome best_failure_ = CallOutcome::kUnreachable;
-  bool reserved_source_port_ = false;
+  bool rlogin_ = false;
+  bool reserved_source_port_ = false;  // rlogin, while binding one is allowed
   uint16_t next_reserved_port_ = 1023;
   UniqueFd socket_;
 };

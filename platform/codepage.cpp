@@ -1,6 +1,8 @@
 // Code page 437 <-> Unicode for names and host text (see codepage.h).
 #include "platform/codepage.h"
 
+#include "platform/utf8.h"
+
 namespace pc::cp437 {
 namespace {
 
@@ -23,39 +25,6 @@ constexpr char16_t kHigh[128] = {
     0x03B5, 0x2229, 0x2261, 0x00B1, 0x2265, 0x2264, 0x2320, 0x2321, 0x00F7, 0x2248, 0x00B0,
     0x2219, 0x00B7, 0x221A, 0x207F, 0x00B2, 0x25A0, 0x00A0};
 
-void AppendUtf8(std::string& out, char32_t cp) {
-  if (cp < 0x80) {
-    out += static_cast<char>(cp);
-  } else if (cp < 0x800) {
-    out += static_cast<char>(0xC0 | (cp >> 6));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else {
-    out += static_cast<char>(0xE0 | (cp >> 12));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  }
-}
-
-// Next code point of utf8 at i; false (and i past the bad byte) when invalid.
-bool DecodeUtf8(std::string_view utf8, size_t& i, char32_t& cp) {
-  const auto b0 = static_cast<uint8_t>(utf8[i++]);
-  if (b0 < 0x80) {
-    cp = b0;
-    return true;
-  }
-  int extra = b0 >= 0xF0 ? 3 : b0 >= 0xE0 ? 2 : b0 >= 0xC0 ? 1 : -1;
-  if (extra < 0 || b0 >= 0xF8) return false;
-  cp = b0 & (0x3F >> extra);
-  for (int k = 0; k < extra; ++k) {
-    if (i >= utf8.size()) return false;
-    const auto b = static_cast<uint8_t>(utf8[i]);
-    if ((b & 0xC0) != 0x80) return false;
-    cp = (cp << 6) | (b & 0x3F);
-    ++i;
-  }
-  return true;
-}
-
 }  // namespace
 
 char32_t ToUnicode(uint8_t ch) {
@@ -74,7 +43,7 @@ std::string ToUtf8Text(std::string_view cp437) {
     if (ch == '\r' || ch == '\n' || ch == '\b' || ch == '\t' || ch == 7) {
       out += c;
     } else {
-      AppendUtf8(out, ToUnicode(ch));
+      utf8::Append(ToUnicode(ch), out);
     }
   }
   return out;
@@ -85,19 +54,19 @@ std::string ToUtf8Name(std::string_view cp437) {
   out.reserve(cp437.size());
   for (char c : cp437) {
     const auto ch = static_cast<uint8_t>(c);
-    AppendUtf8(out, ch < 0x80 ? ch : kHigh[ch - 0x80]);
+    utf8::Append(ch < 0x80 ? ch : kHigh[ch - 0x80], out);
   }
   return out;
 }
 
-std::string FromUtf8(std::string_view utf8, bool& ok, char replacement) {
+std::string FromUtf8(std::string_view text, bool& ok, char replacement) {
   ok = true;
   std::string out;
-  out.reserve(utf8.size());
+  out.reserve(text.size());
   size_t i = 0;
-  while (i < utf8.size()) {
+  while (i < text.size()) {
     char32_t cp = 0;
-    if (!DecodeUtf8(utf8, i, cp)) {
+    if (!utf8::Decode(text, i, cp)) {
       ok = false;
       out += replacement;
       continue;

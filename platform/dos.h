@@ -16,9 +16,10 @@
 //
 // Host names as DOS sees them: a name is shown upper case in full, also
 // when it is not a valid 8.3 name ("read me.markdown" is "READ ME.MARKDOWN");
-// characters with no code page 437 form and those DOS reserves in paths
-// ("\", ":", "*", "?", control codes) show as "_"; trailing dots and blanks
-// are dropped. A path component matches a host entry with exactly that name
+// characters with no code page 437 form, bytes that are not valid UTF-8
+// (platform/utf8.h) and those DOS reserves in paths ("\", "/", ":", "*",
+// "?", control codes) show as "_"; trailing dots and blanks are dropped, and
+// a name left empty, "." or ".." shows as "_". A path component matches a host entry with exactly that name
 // first, else the entry whose shown name is equal (the lowest host name when
 // several are), so every name FindFirst lists can be opened. Host entries
 // whose name starts with "." carry the hidden attribute.
@@ -158,6 +159,18 @@ std::string DosPathOf(const std::filesystem::path& host);
 // lies on a drive, so that a folder of one's own needs no copies of them.
 std::string ShippedFile(std::string_view name);
 
+// ---- The package's own files ----
+// Whatever a remote names, a received file must never replace, extend or
+// resume a file the package itself reads or writes. The set holds the host
+// files of MachineConfig::own_files and the DOS paths the programs add
+// (their record files, help files, scroll-back, trace, capture and log
+// files); a relative path is taken from the current directory when added.
+// IsOwnFile is the one test every receiver makes: true when path names one
+// of them as the resolver would open it (case-insensitively, also through a
+// symbolic or hard link, and whether or not it exists yet).
+void AddOwnFile(std::string_view path);
+bool IsOwnFile(std::string_view path);
+
 // ---- Date and time (2Ah, 2Ch) ----
 void GetDate(uint16_t& year, uint8_t& month, uint8_t& day, uint8_t& weekday);
 void GetTime(uint8_t& hour, uint8_t& minute, uint8_t& second, uint8_t& hundredths);
@@ -224,6 +237,13 @@ uint16_t Exec(std::string_view program, std::string_view arguments);
 // after printing banner there ("Type EXIT to return to TOLVAN").
 uint16_t RunShell(std::string_view banner = {});
 int ExitCode();  // 4Dh: the last child's exit code
+
+// Procedures run just before every child program starts (RunCommand, Exec,
+// RunShell), in the order they were added: the place to write out a file a
+// child may read. Adding one twice adds it once; StartDos clears them.
+using ChildStartProc = void (*)();
+void AddChildStartProc(ChildStartProc proc);
+void RemoveChildStartProc(ChildStartProc proc);
 
 // The default table of known programs for a program folder: QS, QS.EXE and
 // QSCROLL.EXE run qs, TOLVAN and TOLVAN.EXE run tolvan, INSTALL and

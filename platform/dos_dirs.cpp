@@ -103,6 +103,7 @@ void StartDos(const MachineConfig& config) {
   s.programs = config.programs;
   for (auto& entry : s.programs) entry.first = cp437::Upper(entry.first);
   s.program_dir = config.program_dir;
+  for (const fs::path& own : config.own_files) s.own_files.push_back({own, {}});
   s.shipped_dirs = config.shipped_dirs;
 
   // The host's current folder is the DOS current directory.

@@ -12,6 +12,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -271,6 +272,8 @@ void Relay(int master, LineBackend& line, pid_t pid, int& status) {
 
 uint16_t RunChild(const Child& line_spec) {
   InterruptWindow();
+  // A copy: a procedure may remove itself.
+  for (ChildStartProc proc : std::vector<ChildStartProc>(S().child_start)) proc();
   LineBackend* line = nullptr;
   Uart* uart = nullptr;
   int direct = -1, master = -1, slave = -1, direct_flags = -1;
@@ -440,6 +443,16 @@ uint16_t RunShell(std::string_view banner) {
 }
 
 int ExitCode() { return S().exit_code; }
+
+void AddChildStartProc(ChildStartProc proc) {
+  auto& procs = S().child_start;
+  if (std::find(procs.begin(), procs.end(), proc) == procs.end()) procs.push_back(proc);
+}
+
+void RemoveChildStartProc(ChildStartProc proc) {
+  auto& procs = S().child_start;
+  procs.erase(std::remove(procs.begin(), procs.end(), proc), procs.end());
+}
 
 std::vector<std::pair<std::string, fs::path>> DefaultPrograms(const fs::path& program_dir) {
   return {

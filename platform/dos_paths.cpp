@@ -98,10 +98,10 @@ std::string ShownName(std::string_view host_name) {
   std::string shown = cp437::FromUtf8(host_name, ok, '_');
   for (char& c : shown) {
     const auto ch = static_cast<uint8_t>(c);
-    if (ch < 0x20 || ch == 0x7F || c == '\\' || c == ':' || c == '*' || c == '?') c = '_';
+    if (ch < 0x20 || ch == 0x7F || c == '\\' || c == '/' || c == ':' || c == '*' || c == '?') c = '_';
   }
   shown = DropTrailing(cp437::Upper(shown));
-  return shown.empty() ? "_" : shown;
+  return shown.empty() || shown == "." || shown == ".." ? "_" : shown;
 }
 
 bool HasWildcards(std::string_view name) {

@@ -32,12 +32,21 @@ struct OpenFile {
   bool job = false;     // a printer opened by name (not the preopened PRN)
 };
 
+// A file of the package's own (see IsOwnFile): a host path, or a DOS path
+// resolved when it is tested.
+struct OwnFile {
+  std::filesystem::path host;
+  std::string dos;
+};
+
 struct State {
   Drive drives[26];
   int current = 2;
   OpenFile handles[kMaxHandles];
   std::vector<std::pair<std::string, std::filesystem::path>> programs;
   std::filesystem::path program_dir;
+  std::vector<OwnFile> own_files;
+  std::vector<ChildStartProc> child_start;
   std::vector<std::filesystem::path> shipped_dirs;
   int exit_code = 0;
   bool suspended = false;  // a child program has the terminal

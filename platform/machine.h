@@ -31,6 +31,10 @@ struct MachineConfig {
   std::vector<std::pair<std::string, std::filesystem::path>> programs;
   // Folder holding the running program (for child programs).
   std::filesystem::path program_dir;
+  // Host files the package reads or writes (machine.cfg, the phone book,
+  // the programs and their shipped files): no received file may be one of
+  // them (pc::dos::IsOwnFile).
+  std::vector<std::filesystem::path> own_files;
   // Folders searched, in order, for the files the package ships (help
   // files, the modem database) after the current directory.
   std::vector<std::filesystem::path> shipped_dirs;

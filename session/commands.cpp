@@ -10,6 +10,7 @@
 #include "serial/com_driver.h"
 #include "session/click_bar.h"
 #include "session/modem_control.h"
+#include "session/own_files.h"
 #include "session/scrollback.h"
 #include "session/system_info.h"
 #include "session/system_menu.h"
@@ -93,6 +94,7 @@ void CmdSetupItem(int id) {
     default: break;
   }
   ReloadSetup();
+  ProtectOwnFiles();  // the capture and usage-log names may have changed
   if (id == 402) ApplyTerminalOptions();
 }
 

@@ -1,82 +1,113 @@
 // Recording the session in "scrbuff.scr". A received byte is recorded by
 // what it did to the screen: when the cursor column changed, the character
 // now left behind the cursor is written; CR and NUL end a line.
+//
+// The file is written in blocks and written out before any child program
+// starts (the scroll-back viewer reads it while it stays open). A write that
+// fails (a full disk) stops the recording with a message box and the session
+// goes on; what was recorded stays for Alt-B. The file is deleted on every
+// way out, a signal included.
 #include "session/scrollback.h"
 
 #include <string>
 
 #include "config/setup_file.h"
 #include "platform/bios.h"
+#include "platform/dos.h"
+#include "platform/machine.h"
 #include "platform/runtime.h"
 #include "session/utilities.h"
+#include "ui/message_box.h"
 #include "ui/screen.h"
 #include "ui/system.h"
 
 namespace tolvan {
 namespace {
 
-constexpr const char* kFileName = "scrbuff.scr";
+constexpr size_t kBlockBytes = 4096;
 
 struct ScrollBack {
   pc::rt::TextFile file;
-  bool on = false;
+  bool on = false;         // the file exists (until the program ends)
+  bool recording = false;  // what arrives and is typed goes into it
   uint8_t last_column = 0;
 };
 ScrollBack g_scroll;
+
+void StopRecording() {
+  g_scroll.recording = false;
+  ui::MessageBox box(1, " Scroll-Back ");
+  for (const char* line : {"", " SCRBUFF.SCR could not be written: is the disk full? ",
+                           " The session is no longer recorded; it goes on. ", ""})
+    box.AddLine(line);
+  box.Show();
+}
+
+void Put(char c) {
+  if (g_scroll.recording && g_scroll.file.Write(std::string_view(&c, 1)) != 0) StopRecording();
+}
+
+void PutLineEnd() {
+  if (g_scroll.recording && g_scroll.file.WriteLn() != 0) StopRecording();
+}
+
+// On every way out of the program.
+void EraseScrollBack() {
+  if (!g_scroll.on) return;
+  g_scroll.file.Close();
+  pc::rt::Erase(kScrollBackFileName);
+  g_scroll.on = g_scroll.recording = false;
+}
 
 }  // namespace
 
 void OpenScrollBack() {
   if (Settings().main.ScrollBackBuffer.get() <= 0) return;
-  g_scroll.file.Assign(kFileName);
+  g_scroll.file.Assign(kScrollBackFileName);
   pc::rt::Check(g_scroll.file.Rewrite());
-  g_scroll.file.SetBuffer(2);
-  g_scroll.on = true;
+  g_scroll.file.SetBuffer(kBlockBytes);
+  g_scroll.on = g_scroll.recording = true;
   g_scroll.last_column = 0;
+  pc::AddExitProc(EraseScrollBack);
+  pc::dos::AddChildStartProc(FlushScrollBack);
 }
 
 bool ScrollBackOn() { return g_scroll.on; }
+bool ScrollBackRecording() { return g_scroll.recording; }
 
 void RecordReceived(uint8_t b) {
-  if (!g_scroll.on) return;
-  if (b == 13 || b == 0) pc::rt::Check(g_scroll.file.WriteLn());
+  if (!g_scroll.recording) return;
+  if (b == 13 || b == 0) PutLineEnd();
   uint8_t column0 = 0, row0 = 0;
   pc::bios::CursorPos(column0, row0);
   const uint8_t column = static_cast<uint8_t>(column0 + 1);
   if (column != g_scroll.last_column) {
-    uint8_t ch = 0;
-    bool have = true;
-    if (column > 1) ch = ui::ScreenReadChar(column - 1, row0 + 1);
-    else if (row0 > 0) ch = ui::ScreenReadChar(80, row0);
-    else have = false;  // top-left corner: nothing lies before it
-    if (have) pc::rt::Check(g_scroll.file.Write(std::string(1, static_cast<char>(ch))));
+    if (column > 1) Put(static_cast<char>(ui::ScreenReadChar(column - 1, row0 + 1)));
+    else if (row0 > 0) Put(static_cast<char>(ui::ScreenReadChar(80, row0)));
+    // the top-left corner: nothing lies before it
   }
   g_scroll.last_column = column;
 }
 
-void RecordTyped(uint8_t c) {
-  if (!g_scroll.on) return;
-  pc::rt::Check(g_scroll.file.Write(std::string(1, static_cast<char>(c))));
-}
+void RecordTyped(uint8_t c) { Put(static_cast<char>(c)); }
 
 void FlushScrollBack() {
-  if (g_scroll.on) pc::rt::Check(g_scroll.file.Flush());
+  if (g_scroll.recording && g_scroll.file.Flush() != 0) StopRecording();
 }
 
 void ShowScrollBack() {
   if (!g_scroll.on) return;
-  RunOnClearScreen([] {
-    // The viewer reads the file while it stays open: give it everything so far.
-    FlushScrollBack();
-    ui::RunCommand("QSCROLL.EXE SCRBUFF.SCR");
-  });
+  // The viewer reads the file while it stays open: it is written out first.
+  RunOnClearScreen([] { ui::RunCommand("QSCROLL.EXE SCRBUFF.SCR"); });
 }
 
 void CloseScrollBack() {
   if (!g_scroll.on) return;
-  pc::rt::Check(g_scroll.file.Close());
-  pc::rt::Check(pc::rt::Erase(kFileName));
-  g_scroll.on = false;
+  pc::RemoveExitProc(EraseScrollBack);
+  pc::dos::RemoveChildStartProc(FlushScrollBack);
+  g_scroll.file.Close();  // what a full disk did not take is lost with the file
+  pc::rt::Check(pc::rt::Erase(kScrollBackFileName));
+  g_scroll.on = g_scroll.recording = false;
 }
 
 }  // namespace tolvan

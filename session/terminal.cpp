@@ -14,6 +14,7 @@
 #include "session/commands.h"
 #include "session/first_run.h"
 #include "session/modem_control.h"
+#include "session/own_files.h"
 #include "session/remote_start.h"
 #include "session/scrollback.h"
 #include "session/terminal_state.h"
@@ -166,6 +167,7 @@ void RunTerminal() {
   LoadSetup();
   ui::MouseShow();
   if (!StartTerminal()) return;
+  ProtectOwnFiles();
   TerminalLoop();
   CloseScrollBack();
   ShutdownPort();

@@ -56,6 +56,17 @@ bool ReadExtProtocols(ExtProtocolTable& table) {
   return records > 0;
 }
 
+bool TryReadExtProtocols(ExtProtocolTable& table) {
+  table = {};
+  pc::dos::Handle h = 0;
+  if (pc::dos::Open(kExtProtocolsFileName, pc::dos::kRead, h) != 0) return false;
+  uint16_t got = 0;
+  const bool whole = pc::dos::Read(h, &table, sizeof table, got) == 0 && got == sizeof table;
+  pc::dos::Close(h);
+  if (!whole) table = {};
+  return whole;
+}
+
 void EditExtProtocols() {
   ui::SavedScreen saved;
   saved.Save();

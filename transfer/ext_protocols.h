@@ -36,6 +36,9 @@ static_assert(offsetof(ExtProtocolTable, UploadNames) == 336);
 // protocols); any other failure ends the program with the runtime's I/O
 // error report.
 bool ReadExtProtocols(ExtProtocolTable& table);
+// The same, but a file that cannot be read at all gives false too: never
+// ends the program (for the list of the program's own files).
+bool TryReadExtProtocols(ExtProtocolTable& table);
 
 // The " External Protocols " form: reads "extprots.sls" and writes the
 // record back on OK. A file that is missing or holds no whole record is

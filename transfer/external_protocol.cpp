@@ -1,5 +1,6 @@
 // Running an external protocol's batch over the open line: finding it in
-// the current folder or on PATH, and the command the interpreter gets.
+// the current folder or on PATH, the command the interpreter gets, and the
+// folder it runs in.
 #include <unistd.h>
 
 #include <cstdlib>
@@ -7,6 +8,7 @@
 
 #include "platform/dos.h"
 #include "platform/runtime.h"
+#include "transfer/folders.h"
 #include "transfer/protocol_menu.h"
 
 namespace tolvan {
@@ -29,12 +31,7 @@ bool HasProgramExtension(const std::string& name) {
 
 // The DOS path of the batch in the current folder, or "".
 std::string InCurrentFolder(const std::string& batch) {
-  if (batch.find_first_of("\\/:") != std::string::npos) return "";
-  std::vector<std::string> candidates = {batch};
-  if (batch.find('.') == std::string::npos) {
-    for (const char* ext : {".BAT", ".COM", ".EXE"}) candidates.push_back(batch + ext);
-  }
-  for (const std::string& c : candidates) {
+  for (const std::string& c : BatchFileNames(batch)) {
     std::string full;
     if (pc::rt::FileExists(c) && pc::dos::FullPath(c, full) == 0) return full;
   }
@@ -69,7 +66,18 @@ std::string OnPath(const std::string& batch) {
 
 }  // namespace
 
-uint16_t RunExternalProtocol(std::string_view batch_name, const std::vector<std::string>& files, int port) {
+std::vector<std::string> BatchFileNames(std::string_view batch_name) {
+  const std::string batch(batch_name.substr(0, batch_name.find_last_not_of(' ') + 1));
+  if (batch.empty() || batch.find_first_of("\\/:") != std::string::npos) return {};
+  std::vector<std::string> names = {batch};
+  if (batch.find('.') == std::string::npos) {
+    for (const char* ext : {".BAT", ".COM", ".EXE"}) names.push_back(batch + ext);
+  }
+  return names;
+}
+
+uint16_t RunExternalProtocol(std::string_view batch_name, const std::vector<std::string>& files, int port,
+                             std::string_view folder) {
   const std::string batch(batch_name.substr(0, batch_name.find_last_not_of(' ') + 1));
   if (batch.empty()) return pc::dos::kErrFileNotFound;
   pc::dos::Command command;
@@ -87,7 +95,13 @@ uint16_t RunExternalProtocol(std::string_view batch_name, const std::vector<std:
     command.text = batch;  // the interpreter reports what it cannot find
   }
   command.files.insert(command.files.end(), files.begin(), files.end());
-  return pc::dos::RunCommand(command);
+  if (folder.empty()) return pc::dos::RunCommand(command);
+  const std::string here = CurrentDirectory();
+  MakeDownloadFolder(folder);
+  ChangeDirectory(std::string(folder));
+  const uint16_t result = pc::dos::RunCommand(command);
+  ChangeDirectory(here);
+  return result;
 }
 
 }  // namespace tolvan

@@ -5,6 +5,7 @@
 #include "config/setup_file.h"
 #include "platform/dos.h"
 #include "platform/runtime.h"
+#include "transfer/folders.h"
 #include "transfer/xmodem.h"
 #include "transfer/zmodem.h"
 #include "ui/menu.h"
@@ -15,25 +16,6 @@ namespace tolvan {
 namespace {
 
 constexpr const char* kLetters = "ABCDEFGHIJKLMNOPQRSTUVWXYZ";
-
-std::string CurrentDirectory() {
-  std::string path;
-  pc::rt::Check(pc::dos::GetCurrentDir(0, path));
-  return std::string(1, static_cast<char>('A' + pc::dos::GetCurrentDrive())) + ":\\" + path;
-}
-
-// Makes dir current, its drive too when it names one; a failure ends the
-// program with the runtime's I/O error report.
-void ChangeDirectory(const std::string& dir) {
-  std::string rest = dir;
-  if (rest.size() >= 2 && rest[1] == ':') {
-    const auto drive = static_cast<uint8_t>(ui::CaseMapChar(static_cast<uint8_t>(rest[0])) - 'A');
-    if (drive >= 26 || !pc::dos::DriveExists(drive)) pc::rt::RunError(pc::dos::kErrInvalidDrive);
-    pc::dos::SetCurrentDrive(drive);
-    rest = rest.substr(2);
-  }
-  if (!rest.empty()) pc::rt::Check(pc::dos::ChDir(rest));
-}
 
 void RunXmodem(int direction, int id, const ProtocolContext& context) {
   std::string path;
@@ -79,7 +61,9 @@ void RunExternal(int direction, const ExtProtocolTable& table, int entry, const 
   const std::string batch = (download ? table.DownloadBatch : table.UploadBatch)[entry].str();
   std::vector<std::string> files;
   if (needs_names) files.push_back(path);
-  RunExternalProtocol(batch, files, Settings().main.ComPort);
+  // A download program names the files it writes after what the remote
+  // sends: it runs in the download folder, never beside TOLVAN's own files.
+  RunExternalProtocol(batch, files, Settings().main.ComPort, download ? Settings().main.DownloadDir.str() : "");
   saved.Restore();
 }
 

@@ -49,8 +49,15 @@ int HotKeyCode(std::string_view hot);
 // paths (DOS paths) as its arguments, each one quoted word. The batch is
 // looked for in the current folder (as given, or with .BAT, .COM or .EXE;
 // one that is not executable runs through sh), then on PATH (as given or in
-// lower case, with or without such an extension). Returns the DOS error
-// code; an empty batch name runs nothing (error 2).
-uint16_t RunExternalProtocol(std::string_view batch, const std::vector<std::string>& files, int port);
+// lower case, with or without such an extension). It runs in folder (made
+// when missing, as a download folder is; a folder that cannot be made
+// current ends the program with the runtime's I/O error report), or in the
+// current folder when folder is empty; the current folder stays what it
+// was. Returns the DOS error code; an empty batch name runs nothing (error 2).
+uint16_t RunExternalProtocol(std::string_view batch, const std::vector<std::string>& files, int port,
+                             std::string_view folder = {});
+// The names under which a batch is looked for in the current folder (none
+// for a name with a drive or folder part).
+std::vector<std::string> BatchFileNames(std::string_view batch);
 
 }  // namespace tolvan

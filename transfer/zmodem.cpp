@@ -7,6 +7,7 @@
 #include "platform/cpu.h"
 #include "platform/dos.h"
 #include "platform/runtime.h"
+#include "transfer/folders.h"
 #include "transfer/zmodem_port.h"
 #include "transfer/zmodem_receive.h"
 #include "transfer/zmodem_send.h"
@@ -18,18 +19,6 @@ namespace tolvan {
 namespace {
 
 ZmodemStats g_stats;
-
-// The download folder is made (one level) when it is missing, as a fresh
-// set-up's C:\TOLVAN may be; a folder that cannot be made shows up as
-// "Unable to create" for the first file.
-void MakeDirectory(std::string_view directory) {
-  std::string dir(directory);
-  if (dir.size() > 1 && dir.back() == '\\' && dir[dir.size() - 2] != ':') dir.pop_back();
-  if (dir.empty() || dir.back() == '\\' || dir.back() == ':') return;  // a root
-  uint8_t attr = 0;
-  if (pc::dos::GetAttributes(dir, attr) == 0) return;
-  pc::dos::MkDir(dir);
-}
 
 void KeepStats(const zmodem::ZSession& s) {
   g_stats.retries = s.retries;
@@ -62,7 +51,7 @@ bool ZmodemReceive(std::string_view directory, int port, uint32_t speed, bool di
     pc::Delay(2000);
     return false;
   }
-  MakeDirectory(directory);
+  MakeDownloadFolder(directory);  // one that cannot be made: "Unable to create" for the first file
   const bool in_order = zmodem::ReceiveSession(s, directory);
   zmodem::ZPortRestore();
   KeepStats(s);

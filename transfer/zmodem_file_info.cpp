@@ -74,7 +74,10 @@ std::string LocalFileName(std::string_view sent) {
     if (ReservedInName(c)) c = '_';
     name += static_cast<char>(c);
   }
-  if (name.find_first_not_of('.') == std::string::npos) return "";
+  // DOS drops trailing dots and blanks: a name of nothing else ("..", "   ")
+  // names no file.
+  name.erase(name.find_last_not_of(". ") + 1);
+  if (name.empty()) return "";
   if (IsDeviceName(name)) name = std::string(1, '_') + name;
   return name;
 }

@@ -27,8 +27,9 @@ IncomingFile ParseFileInfo(const uint8_t* data, int count);
 // The local name for a sender's name: its final component (after the last
 // ":", "\" or "/"), upper-cased; control characters and the characters DOS
 // refuses in names become "_"; a DOS device name (CON, NUL, PRN, AUX,
-// LPT1-3, COM1-4, with any extension) gets "_" in front. Empty when nothing
-// usable is left (an empty component, "." or "..").
+// LPT1-3, COM1-4, with any extension) gets "_" in front; trailing dots and
+// blanks are dropped, as DOS drops them. Empty when nothing usable is left
+// (an empty component, "." or "..", blanks only).
 std::string LocalFileName(std::string_view sent);
 
 // The information subpacket for a file: lower-cased name, zero byte, size,

@@ -4,7 +4,8 @@
 // EndOfSession answers the sender's ZFIN.
 //
 // An existing file is never overwritten: it is resumed when the sender
-// asks for crash recovery and the file is shorter, otherwise skipped. The
+// asks for crash recovery and the file is shorter, otherwise skipped. A
+// file of the package's own (pc::dos::IsOwnFile) is always skipped. The
 // sender's name is reduced to a safe local one (zmodem_file_info.h); a
 // name with nothing usable left is skipped. ZCOMMAND is acknowledged but
 // never carried out. A ZFIN that comes in place of the first file is
@@ -282,6 +283,11 @@ class Receiver {
       return ZSKIP;
     }
     const std::string path = dir_ + name;
+    if (pc::dos::IsOwnFile(path)) {  // never replaced, extended or resumed from outside
+      ZShowName(s_, name);
+      ZShowStatus(s_, "Skipped, one of TOLVAN's own files");
+      return ZSKIP;
+    }
     uint8_t attr = 0;
     if (pc::dos::GetAttributes(path, attr) == 0) {
       if (!(attr & pc::dos::kAttrDirectory) && conversion_ == ZCRESUM && incoming_.size > ExistingSize(path)) {
@@ -367,22 +373,40 @@ class Receiver {
     file_open_ = false;
   }
 
-  // Answers the sender's ZFIN and waits for its "OO".
+  // Answers the sender's ZFIN and waits for its "OO". Another ZFIN goes
+  // out only when the sender answers with a header (its ZFIN again). Other
+  // bytes are passed over: the tail of the sender's last header (CR, LF,
+  // XON) may arrive after the drain, and once the sender has gone, what the
+  // far end runs next speaks (a shell's prompt, when a telnet server has
+  // dropped the "OO" with the rest of sz's output); a ZFIN sent for them
+  // would reach that program as input. Silence ends the wait, as the
+  // sender has what it needs.
   void EndOfSession() {
     said_goodbye_ = true;
     ZStoreHeader(s_, s_.last_rx_pos);
     ZDrainInput(s_);
     for (int i = 0; i < 4; ++i) {
       ZSendHexHeader(s_, ZFIN);
-      const int c = ZReadByte(s_, 20);
-      if (c == kTimeout || c == kCarrierLost) return;
+      const int c = ReadOverAndOut();
       if (c == 'O') {
         ZReadByte(s_, 10);
         ZDrainInput(s_);
         return;
       }
+      if (c != ZPAD) return;  // silence, carrier lost, or only other bytes
       ZDrainInput(s_);
     }
+  }
+
+  // 'O', ZPAD (a header begins), or why the wait ended.
+  int ReadOverAndOut() {
+    constexpr int kOtherBytesLimit = 256;
+    for (int skipped = 0; skipped < kOtherBytesLimit; ++skipped) {
+      const int c = ZReadByte(s_, 20);
+      if (c < 0 || c == 'O') return c;
+      if ((c & 0x7F) == ZPAD) return ZPAD;
+    }
+    return kTimeout;
   }
 
   ZSession& s_;

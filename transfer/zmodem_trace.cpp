@@ -11,6 +11,8 @@ void ZTrace::Create() {
   Close();
   buffer_.clear();
   buffer_.reserve(kFlushBytes + 16);
+  written_ = 0;
+  full_ = false;
   open_ = pc::dos::Create(kTraceFileName, 0, handle_) == 0;
 }
 
@@ -20,6 +22,7 @@ void ZTrace::Flush() {
     const auto n = static_cast<uint16_t>(std::min<size_t>(buffer_.size() - at, 0xFFF0));
     uint16_t done = 0;
     if (pc::dos::Write(handle_, buffer_.data() + at, n, done) != 0 || done != n) Stop();
+    written_ += done;
     at += n;
   }
   buffer_.clear();

@@ -4,10 +4,11 @@
 // a data byte, "1" a subpacket end or a cancel, "255" an error, timeout or
 // lost carrier).
 //
-// The trace is a by-product: when it cannot be created or written (a full
-// disk fills it first, as it grows three bytes for every byte received),
-// tracing stops and the transfer goes on, so that the download itself
-// reports and keeps what it could write.
+// The trace is a by-product. It grows three bytes for every byte received,
+// so it stops at kLimitBytes (whole lines; the codes after that are not
+// written) and a large download cannot fill the disk with it. When it
+// cannot be created or written, tracing stops and the transfer goes on, so
+// that the download itself reports and keeps what it could write.
 #pragma once
 #include <cstdint>
 #include <string>
@@ -25,13 +26,20 @@ class ZTrace {
   ZTrace(const ZTrace&) = delete;
   ZTrace& operator=(const ZTrace&) = delete;
 
+  static constexpr size_t kLimitBytes = size_t{1} << 20;
+
   void Create();
   void Code(int code) {
-    if (!open_) return;
+    if (!open_ || full_) return;
     const int high = (static_cast<uint16_t>(code) >> 8);
+    const size_t before = buffer_.size();
     if (high == 0) buffer_ += "0\r\n";
     else if (high == 1) buffer_ += "1\r\n";
     else buffer_ += std::to_string(high) + "\r\n";
+    if (written_ + buffer_.size() > kLimitBytes) {
+      buffer_.resize(before);
+      full_ = true;
+    }
     if (buffer_.size() >= kFlushBytes) Flush();
   }
   void Close();
@@ -44,6 +52,8 @@ class ZTrace {
 
   pc::dos::Handle handle_ = 0;
   bool open_ = false;
+  bool full_ = false;   // kLimitBytes reached
+  size_t written_ = 0;  // bytes in the file
   std::string buffer_;
 };
 

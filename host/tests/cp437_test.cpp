@@ -48,19 +48,5 @@ TEST(Utf8, InvalidInputBecomesQuestionMarks) {
   EXPECT_EQ(Utf8ToCp437("\xF4\x90\x80\x80"), "????");
 }
 
-TEST(Utf8, EncodesEveryLength) {
-  std::string out;
-  for (char32_t cp : {U'A', U'é', U'│', U'😀'}) AppendUtf8(cp, out);
-  EXPECT_EQ(out, "Aé│😀");
-  size_t pos = 0;
-  char32_t cp = 0;
-  std::vector<char32_t> decoded;
-  while (pos < out.size()) {
-    ASSERT_TRUE(DecodeUtf8(out, pos, cp));
-    decoded.push_back(cp);
-  }
-  EXPECT_EQ(decoded, (std::vector<char32_t>{U'A', U'é', U'│', U'😀'}));
-}
-
 }  // namespace
 }  // namespace host

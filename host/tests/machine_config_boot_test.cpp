@@ -53,6 +53,17 @@ TEST_F(BootDeathTest, LineThatCannotBeSetUpIsLeftOut) {
       testing::ExitedWithCode(0), "COM2 \\(serial:/dev/no-such-tty\\): .*the port is left out");
 }
 
+TEST_F(BootDeathTest, MessagesNeverPassControlCharactersToTheTerminal) {
+  EXPECT_EXIT(Boot("bogus\x1b]0;PWNED\x07\n"), testing::ExitedWithCode(2),
+              "machine.cfg:1: missing '=' in 'bogus\\\\x1b]0;PWNED\\\\x07'\n");
+  EXPECT_EXIT(
+      {
+        Boot("com1 = none\ncom2 = serial:/dev/no\x1b[2Jtty\n");
+        std::exit(0);
+      },
+      testing::ExitedWithCode(0), "COM2 \\(serial:/dev/no\\\\x1b\\[2Jtty\\): ");
+}
+
 TEST_F(BootDeathTest, RecordingThatCannotBeCreatedIsAnErrorOfItsLine) {
   // The name is there, its target's folder is not.
   fs::create_symlink(root_ / "gone" / "tune.wav", root_ / "tune.wav");

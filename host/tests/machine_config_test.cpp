@@ -5,9 +5,13 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <fstream>
 
 #include <gtest/gtest.h>
+
+#include "platform/dos.h"
+#include "platform/machine.h"
 
 namespace {
 
@@ -27,12 +31,13 @@ class MachineConfigTest : public ::testing::Test {
     std::ofstream(root_ / "viewer") << "#!/bin/sh\n";
     fs::permissions(root_ / "viewer", fs::perms::owner_all);
     old_cwd_ = fs::current_path();
-    for (const char* var : {"HOME", "XDG_CONFIG_HOME", "TOLVAN_MACHINE_CFG"}) {
+    for (const char* var : {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "TOLVAN_MACHINE_CFG"}) {
       const char* v = getenv(var);
       saved_.emplace_back(var, v ? std::optional<std::string>(v) : std::nullopt);
     }
     setenv("HOME", (root_ / "home").c_str(), 1);
     unsetenv("XDG_CONFIG_HOME");
+    unsetenv("XDG_DATA_HOME");
     unsetenv("TOLVAN_MACHINE_CFG");
   }
   void TearDown() override {
@@ -158,6 +163,10 @@ TEST_F(MachineConfigTest, BadLinesNameFileAndLine) {
       {"program.QS = /no/such/qs", ":1: program.qs: '/no/such/qs' is not an executable file"},
       {"program.QS = no-such-program-here", ":1: program.qs: no program 'no-such-program-here' in PATH"},
       {"program. = /bin/sh", ":1: program.: program. needs a DOS program name"},
+      // What the file says is quoted with its control characters made visible.
+      {"bogus\x1b[2J\x1b[1;1HFAKE PROMPT\x1b]0;PWNED\x07",
+       ":1: missing '=' in 'bogus\\x1b[2J\\x1b[1;1HFAKE PROMPT\\x1b]0;PWNED\\x07'"},
+      {"com1 = fax\x9b" "2J\xC2\x9b" "2J", ":1: com1: bad line 'fax\\x9b2J\\x9b2J'"},
       {"speaker = loud", ":1: speaker: bad value 'loud' (audio, bell, off or wav:PATH)"},
       {"speaker = wav:", ":1: speaker: bad value 'wav:' (audio, bell, off or wav:PATH)"},
       {"speaker = wav:/no/such/folder/x.wav", ":1: speaker: no folder '/no/such/folder' for the recording"},
@@ -225,7 +234,9 @@ TEST_F(MachineConfigTest, MachineTakesDefaultsAndOverrides) {
   const fs::path prog = root_ / "bin";
   pc::MachineConfig m = host::MachineFromFile(f, prog, {});
   EXPECT_EQ(m.drives[0], prog);
-  EXPECT_EQ(m.drives[2], root_ / "home");
+  EXPECT_EQ(m.drives[2], root_ / "home" / ".local" / "share" / "tolvan" / "c");
+  EXPECT_TRUE(fs::is_directory(m.drives[2] / "TOLVAN"));
+  EXPECT_EQ(m.drives['H' - 'A'], root_ / "home");
   EXPECT_TRUE(m.drives[3].empty());
   EXPECT_EQ(m.program_dir, prog);
   auto program = [&m](const std::string& name) {
@@ -247,6 +258,37 @@ TEST_F(MachineConfigTest, MachineTakesDefaultsAndOverrides) {
   EXPECT_EQ(program("QSCROLL.EXE"), root_ / "./viewer");
   EXPECT_EQ(program("QS.EXE"), prog / "qs");
   EXPECT_EQ(m.line_speedup, 8u);
+}
+
+TEST_F(MachineConfigTest, DefaultDrivesKeepDownloadsApartFromTheFolderTolvanRunsIn) {
+  const fs::path prog = root_ / "bin";
+  fs::create_directories(prog);
+  std::ofstream(prog / "qs") << "#!/bin/sh\n";
+  std::ofstream(prog / "mainmenu.hlp") << "help\n";
+  fs::create_directories(root_ / "home" / ".config" / "tolvan");
+  // scripts/run-tolvan's ~/tolvan, a folder of the user's, and the home folder itself.
+  for (const fs::path& start : {root_ / "home" / "tolvan", root_ / "home" / "bbs", root_ / "home"}) {
+    SCOPED_TRACE(start.string());
+    fs::create_directories(start);
+    fs::current_path(start);
+    std::vector<ConfigError> errors;
+    pc::ResetMachine(host::MachineFromFile(Parse("phonebook = phones.txt\n", errors), prog, {prog}));
+    fs::path downloads;
+    ASSERT_EQ(pc::dos::HostPath("C:\\TOLVAN", downloads), 0);
+    EXPECT_TRUE(fs::is_directory(downloads));
+    EXPECT_FALSE(fs::equivalent(downloads, start));
+    // What the host itself reads is never a download's.
+    for (const char* own : {"MACHINE.CFG", "H:\\.CONFIG\\TOLVAN\\MACHINE.CFG", "A:\\QS", "A:\\MAINMENU.HLP"})
+      EXPECT_TRUE(pc::dos::IsOwnFile(own)) << own;
+    EXPECT_FALSE(pc::dos::IsOwnFile("C:\\TOLVAN\\MACHINE.CFG"));
+  }
+  fs::current_path(root_);
+  pc::ResetMachine();
+  std::vector<ConfigError> errors;
+  const pc::MachineConfig m = host::MachineFromFile(
+      Parse("phonebook = phones.txt\nspeaker = wav:tune.wav\nlpt2 = file:print.txt\n", errors), prog, {prog});
+  for (const char* name : {"phones.txt", "tune.wav", "print.txt"})
+    EXPECT_NE(std::find(m.own_files.begin(), m.own_files.end(), root_ / name), m.own_files.end()) << name;
 }
 
 TEST(MachineConfig, ProgramDirIsTheRunningProgramsFolder) {

@@ -160,6 +160,19 @@ TEST(TelnetLine, CopesWithServerRefusingBinary) {
   EXPECT_EQ(got, std::string("hi\r\xff", 4));
 }
 
+TEST(NetLines, UrgentDataStaysInTheStream) {
+  // Telnet drops the server's Synch (IAC DM) whole; a raw line keeps every byte.
+  for (const auto& [kind, expected] : {std::pair<std::string, std::string>{"telnet", "beforeafter"},
+                                       {"tcp", "before\xff\xf2" "after"}}) {
+    Peer peer("urgent");
+    auto line = Make(kind, "127.0.0.1:" + std::to_string(peer.port));
+    line->SetControl(true, true);
+    std::string got;
+    ASSERT_TRUE(Pump(*line, got, [&] { return Contains(got, "after"); })) << kind << ": " << got;
+    EXPECT_EQ(got, expected) << kind;
+  }
+}
+
 TEST(LineBackends, KindsAndErrors) {
   struct Case {
     LineSpec line_spec;

@@ -195,6 +195,8 @@ TEST_F(DosPathTest, HostNamesAsDosShowsThem) {
   WriteHostFile(C() / "Tolvan" / "r\xC3\xA4ksm\xC3\xB6rg\xC3\xA5s.txt", "SWEDISH");  // UTF-8
   WriteHostFile(C() / "Tolvan" / "\xE2\x82\xAC.txt", "EURO");                      // no CP437 form
   WriteHostFile(C() / "Tolvan" / ".profile", "HIDDEN");
+  WriteHostFile(C() / "Tolvan" / "\xC0\xAE\xC0\xAE", "OVERLONG DOTS");     // not "..", as UTF-8 has no such form
+  WriteHostFile(C() / "Tolvan" / "a\xC0\xAF" "b", "OVERLONG SLASH");         // not "A/B"
 
   struct Case {
     const char* shown;
@@ -206,6 +208,8 @@ TEST_F(DosPathTest, HostNamesAsDosShowsThem) {
       {"R\x8EKSM\x99RG\x8FS.TXT", "SWEDISH"},
       {"_.TXT", "EURO"},
       {".PROFILE", "HIDDEN"},
+      {"____", "OVERLONG DOTS"},
+      {"A__B", "OVERLONG SLASH"},
   };
   dos::FindData f;
   std::vector<std::string> listed;

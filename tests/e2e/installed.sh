@@ -40,9 +40,10 @@ for page in "${pages[@]}"; do
   MANWIDTH=80 man -l "$page" 2>/dev/null | grep -q "^NAME" || e2e_fail "$(basename "$page") has no NAME"
 done
 
-# A home folder (drive C:) and a current folder with nothing of the package's.
+# A home folder (drive C: is a folder of its own in it) and a current
+# folder with nothing of the package's.
 export HOME=$E2E_DIR/home
-unset XDG_CONFIG_HOME TOLVAN_MACHINE_CFG
+unset XDG_CONFIG_HOME XDG_DATA_HOME TOLVAN_MACHINE_CFG
 mkdir -p "$HOME"
 
 # tolvan: the first start's setup pages, their help, the modem database, the main help.
@@ -79,8 +80,9 @@ e2e_wait "Source Drive:A"
 e2e_wait 'Destination Path:C:\TOLVAN'
 e2e_keys F10
 e2e_wait "Installation Compete"
+drive_c=$HOME/.local/share/tolvan/c
 for f in TOLVAN.EXE QS.EXE modems.scm Tolvanix.doc; do
-  [ -e "$HOME/TOLVAN/$f" ] || [ -e "$HOME/TOLVAN/${f^^}" ] || e2e_fail "the installer did not unpack $f"
+  [ -e "$drive_c/TOLVAN/$f" ] || [ -e "$drive_c/TOLVAN/${f^^}" ] || e2e_fail "the installer did not unpack $f"
 done
 e2e_keys r
 e2e_wait "line-drawing characters"

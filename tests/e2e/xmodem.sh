@@ -55,7 +55,7 @@ conn.recv(1)
 PY
 e2e_background python3 "$E2E_DIR/remote.py" "$port" "$E2E_DIR/remote" "$E2E_DIR/remote.log"
 sleep 0.3
-printf 'com1 = tcp:127.0.0.1:%s\nline_speedup = 2\n' "$port" > "$E2E_DIR/machine.cfg"
+printf 'com1 = tcp:127.0.0.1:%s\nline_speedup = 2\ndrive_c = %s\n' "$port" "$E2E_DIR" > "$E2E_DIR/machine.cfg"
 # 9600 bps, no automatic ZModem; one external protocol.
 python3 "$(dirname "$0")/setup_record.py" "$E2E_DIR/setup.sls" BaudIndex=8 AutoZmodem=2 \
   'DownloadDir=C:\' 'UploadDir=C:\'
@@ -122,7 +122,7 @@ grep -q "^rx 0" "$E2E_DIR/remote.log" || e2e_fail "rx did not finish well: $(cat
 same_padded "$E2E_DIR/remote/ul.bin" "$E2E_DIR/UP.BIN" || e2e_fail "rx got something else than the upload"
 
 # The external protocol: the remote starts sb, the entry's batch RB runs
-# lrzsz's rb on the line; the file lands in the current folder.
+# lrzsz's rb on the line; the file lands in the download folder (C:\).
 e2e_keys -l "go"
 e2e_keys Enter
 e2e_keys NPage

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include "host/line_backends.h"
+#include "transfer/folders.h"
 #include "transfer/protocol_menu.h"
 #include "transfer/tests/lrzsz_peer.h"
 #include "transfer/tests/xmodem_test_support.h"
@@ -108,17 +109,21 @@ TEST_F(MenuLrzsz, ZmodemItemBothWays) {
   }
 }
 
-TEST_F(MenuLrzsz, DownloadWithRzFromPath) {
+TEST_F(MenuLrzsz, DownloadWithRzFromPathLandsInTheDownloadFolder) {
   const std::string data = testing::TestData(150000, 3);
   testing::WriteFile(dir_ / "remote" / "sent.bin", data);
-  RemotePeer peer("exec sz -b sent.bin 2>/dev/null", (dir_ / "remote").string());
+  // A machine.cfg where TOLVAN would read it at its next start.
+  testing::WriteFile(dir_ / "remote" / "machine.cfg", "com1 = exec:touch ran\n");
+  RemotePeer peer("exec sz -b sent.bin machine.cfg 2>/dev/null", (dir_ / "remote").string());
   Call(peer);
   // "RZ", as the form stores it, is lrzsz's rz on PATH; no names needed.
   WriteEntry("lrzsz ZModem", "RZ", "SZ", "L", "N");
   screen_.Type("l");
   ChooseProtocol(1, {});
   EXPECT_EQ(peer.Wait(), 0);
-  EXPECT_EQ(testing::ReadFile(dir_ / "sent.bin"), data);
+  EXPECT_EQ(testing::ReadFile(dir_ / "IN" / "sent.bin"), data);  // the folder made for it
+  EXPECT_FALSE(std::filesystem::exists(dir_ / "machine.cfg"));
+  EXPECT_EQ(CurrentDirectory(), "C:\\");
   EXPECT_EQ(screen_.suspends(), 1);
   EXPECT_EQ(screen_.resumes(), 1);
 }

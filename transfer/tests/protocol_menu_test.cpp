@@ -123,14 +123,14 @@ TEST_F(ProtocolMenuTest, ChoosingTheSecondExternalItemRunsItsEntry) {
   std::string here;
   pc::dos::GetCurrentDir(0, here);
   EXPECT_EQ(here, "");  // back where it was
-  // The path is one argument, a host path; the line is the batch's.
-  EXPECT_EQ(testing::ReadFile(dir_ / "ran.txt"), (dir_ / "DL" / "NEW FILE.BIN").string() + "|");
-  EXPECT_FALSE(testing::ReadFile(dir_ / "line.txt").empty());
+  // The path is one argument, a host path; the line is the batch's; a
+  // download runs in the download folder.
+  EXPECT_EQ(testing::ReadFile(dir_ / "DL" / "ran.txt"), (dir_ / "DL" / "NEW FILE.BIN").string() + "|");
+  EXPECT_FALSE(testing::ReadFile(dir_ / "DL" / "line.txt").empty());
   EXPECT_NE(line_->Sent().find("hello"), std::string::npos);
 
   // Upload with "N": no chooser, the batch without arguments (found as
-  // THREE.BAT for the name THREE).
-  std::filesystem::remove(dir_ / "ran.txt");
+  // THREE.BAT for the name THREE), in the current folder.
   screen_.Type("w");
   ChooseProtocol(2, Context());
   EXPECT_EQ(kinds_, "D");

@@ -77,9 +77,15 @@ class ZmodemLineTest : public ::testing::Test {
   // opened as the terminal opens it; waits for the call to come up.
   void Connect(const std::string& command, PeerOptions options = {}, unsigned speedup = 1000) {
     peer_ = std::make_unique<LinePeer>(command, remote_.string(), options, (root_ / "peer.log").string());
+    ConnectLine({"tcp", peer_->Address()}, speedup);
+  }
+
+  // Boots the machine with COM1 on that line and opens it; waits for the
+  // call to come up.
+  void ConnectLine(const host::LineSpec& line, unsigned speedup) {
     pc::MachineConfig config;
     std::string error;
-    config.com[0] = host::MakeLineBackend({"tcp", peer_->Address()}, {}, error);
+    config.com[0] = host::MakeLineBackend(line, {}, error);
     ASSERT_TRUE(config.com[0]) << error;
     config.line_speedup = speedup;
     config.drives[2] = local_;

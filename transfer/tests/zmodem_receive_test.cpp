@@ -2,9 +2,8 @@
 // go and what is never overwritten, error allowances, a full disk, the
 // refused command, the silent mode and the status window.
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/resource.h>
 
+#include "platform/tests/file_size_limit.h"
 #include "transfer/tests/zmodem_machine_fixture.h"
 #include "transfer/zmodem_file_info.h"
 #include "transfer/zmodem_receive.h"
@@ -55,6 +54,10 @@ TEST(ZmodemLocalNames, SenderNamesBecomeSafeLocalOnes) {
       {"..", ""},
       {"up/..", ""},
       {"...", ""},
+      {"   ", ""},
+      {". .", ""},
+      {"name. ", "NAME"},
+      {" lead.txt", " LEAD.TXT"},
       {"", ""},
   };
   for (const Case& c : cases) EXPECT_EQ(LocalFileName(c.sent), c.local) << c.sent;
@@ -127,6 +130,17 @@ TEST_F(ReceiverTest, HostileNamesStayInTheDownloadDirectory) {
   EXPECT_EQ(Read(dir_ / "DL" / "ESCAPE.TXT"), data);
 }
 
+TEST_F(ReceiverTest, NameWithNothingUsableIsSkippedAndTheBatchGoesOn) {
+  for (const std::string blank : {"   ", "..", "", " . "}) {
+    Fresh();
+    fs::remove(dir_ / "NEXT.TXT");
+    const std::string script = FileHeader(blank, 4) + FileHeader("next.txt", 4) + FileData("next") + kEnd;
+    EXPECT_TRUE(Receive(script)) << "'" << blank << "'";
+    EXPECT_EQ(Read(dir_ / "NEXT.TXT"), "next") << "'" << blank << "'";
+    EXPECT_EQ(z_->link.Sent().find(std::string(8, '\x18')), std::string::npos) << "'" << blank << "'";
+  }
+}
+
 TEST_F(ReceiverTest, ExistingFilesAreResumedOnlyWhenAskedAndShorter) {
   struct Case {
     const char* what;
@@ -182,25 +196,35 @@ TEST_F(ReceiverTest, TenBadSubpacketsInARowAreToleratedNotEleven) {
 
 TEST_F(ReceiverTest, FullDiskKeepsWhatWasWritten) {
   const std::string data(10 * 1024, 'w');
-  struct rlimit old {};
-  getrlimit(RLIMIT_FSIZE, &old);
-  auto old_handler = signal(SIGXFSZ, SIG_IGN);
-  struct rlimit small = old;
-  small.rlim_cur = 4096;
-  setrlimit(RLIMIT_FSIZE, &small);
-  z_->s.display = true;
-  ZDrawWindow(z_->s);
-  ZTrace trace;
-  trace.Create();
-  z_->s.trace = &trace;
-  const bool ok = Receive(FileHeader("big.bin", data.size()) + FileData(data) + kEnd);
-  trace.Close();
-  setrlimit(RLIMIT_FSIZE, &old);
-  signal(SIGXFSZ, old_handler);
+  bool ok = false;
+  {
+    testsupport::FileSizeLimit full(4096);
+    z_->s.display = true;
+    ZDrawWindow(z_->s);
+    ZTrace trace;
+    trace.Create();
+    z_->s.trace = &trace;
+    ok = Receive(FileHeader("big.bin", data.size()) + FileData(data) + kEnd);
+    trace.Close();
+  }
   EXPECT_FALSE(ok);
   EXPECT_EQ(Read(dir_ / "BIG.BIN"), data.substr(0, 4096));
   EXPECT_EQ(fs::file_size(dir_ / kTraceFileName), 4096u) << "the trace stops where the disk is full";
   EXPECT_NE(z_->link.Sent().find(std::string(8, '\x18')), std::string::npos);
+}
+
+TEST_F(ReceiverTest, TraceStopsAtItsLimitAndTheFileArrivesWhole) {
+  const std::string data(400 * 1024, 't');  // three trace bytes each: past the limit
+  ZTrace trace;
+  trace.Create();
+  z_->s.trace = &trace;
+  EXPECT_TRUE(Receive(FileHeader("big.bin", data.size()) + FileData(data) + kEnd));
+  trace.Close();
+  EXPECT_EQ(Read(dir_ / "BIG.BIN"), data);
+  const std::string text = Read(dir_ / kTraceFileName);
+  EXPECT_LE(text.size(), ZTrace::kLimitBytes);
+  EXPECT_GT(text.size(), ZTrace::kLimitBytes - 6);
+  EXPECT_EQ(text.substr(text.size() - 2), "\r\n") << "whole lines only";
 }
 
 TEST_F(ReceiverTest, CommandIsAnsweredButNeverRun) {
@@ -218,6 +242,37 @@ TEST_F(ReceiverTest, FinInsteadOfAFileIsAnswered) {
   int fins = 0;
   for (const auto& f : Replies(z_->link.Sent())) fins += f.type == ZFIN;
   EXPECT_EQ(fins, 1);
+}
+
+TEST_F(ReceiverTest, OnlyAHeaderFromTheSenderGetsAnotherZfin) {
+  // What comes after our answer to the sender's ZFIN, and how many ZFINs we send.
+  const std::string fin = Hex(ZFIN);
+  struct Case {
+    const char* what;
+    std::vector<std::string> after_each_fin;
+    int fins;
+  } cases[] = {
+      {"the tail of the sender's header, late, then OO", {"\r\x8a\x11OO"}, 1},
+      {"a shell's prompt: the sender has gone, its OO lost", {"\r\ntn$ "}, 1},
+      {"silence", {}, 1},
+      {"the sender's ZFIN again", {fin, "OO"}, 2},
+  };
+  for (const Case& c : cases) {
+    Fresh();
+    fs::remove(dir_ / "F.TXT");
+    size_t answered = 0;
+    script::Decoder d;
+    int fins = 0;
+    z_->link.SetPeer([&](MemoryLink& link) {
+      for (const auto& f : d.Take(link.Sent())) fins += f.type == ZFIN;
+      while (answered < static_cast<size_t>(fins) && answered < c.after_each_fin.size())
+        link.Feed(c.after_each_fin[answered++]);
+    });
+    // The sender's ZFIN comes without its CR and LF: they are late.
+    EXPECT_TRUE(Receive(FileHeader("f.txt", 4) + FileData("data") + fin.substr(0, fin.size() - 2))) << c.what;
+    EXPECT_EQ(fins, c.fins) << c.what;
+    EXPECT_EQ(Read(dir_ / "F.TXT"), "data") << c.what;
+  }
 }
 
 TEST_F(ReceiverTest, EscapeWhileWritingCancelsAndKeepsThePart) {

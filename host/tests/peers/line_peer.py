@@ -121,6 +121,13 @@ def main():
         telnet(conn, True)
     elif mode == "nobinary":
         telnet(conn, False)
+    elif mode == "urgent":
+        # A telnet Synch as inetutils' telnetd sends it: the IAC urgent.
+        conn.sendall(b"before")
+        conn.send(b"\xff", socket.MSG_OOB)
+        conn.sendall(b"\xf2after")
+        while conn.recv(256):
+            pass
     elif mode == "greet":
         conn.sendall(b"HELLO\r\n")
         conn.close()
