@@ -37,8 +37,13 @@ e2e_screen | grep -q "sesame" && e2e_fail "the password was echoed"
 e2e_keys -l "stty size"
 e2e_keys Enter
 e2e_wait "24 80"
+# Alt-B writes the scroll-back file out and shows it.
+e2e_keys M-b
+e2e_wait "ESC=Exit"
 grep -qa "stty size" "$E2E_DIR/scrbuff.scr" || e2e_fail "the scroll-back file does not hold what was typed"
 grep -qa "sesame" "$E2E_DIR/scrbuff.scr" && e2e_fail "the password is in the scroll-back file"
+e2e_keys Escape
+e2e_wait_gone "ESC=Exit" 10 || e2e_fail "the scroll-back viewer did not close"
 
 # The remote's exit ends the call; Alt-H drops DTR and raises it again: a
 # new call, without the host key question this time.
