@@ -232,7 +232,8 @@ double Ours(const fs::path& dir, bool send, const std::string& command) {
     tolvan::XPortSetFormat(0, 1);
     pc::Delay(200);  // the peer is up and listening
     const double t0 = Now();
-    const uint8_t result = send ? tolvan::XmodemSend("DATA.BIN", true, true) : tolvan::XmodemReceive("GOT.BIN", true, true);
+    const uint8_t result = send ? tolvan::XmodemSend("DATA.BIN", true, true, tolvan::XmodemDosClock())
+                                : tolvan::XmodemReceive("GOT.BIN", true, true, tolvan::XmodemDosClock());
     t = Now() - t0;
     pc::Delay(200);
     tolvan::XPortClose();

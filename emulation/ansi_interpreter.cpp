@@ -300,6 +300,8 @@ void AnsiGround(uint8_t b) {
   Run(kGroundTable[b], b);
 }
 
+void AnsiGroundByTable(uint8_t b) { Run(kGroundTable[b], b); }
+
 void AnsiEscape(uint8_t b) { Run(kEscapeTable[b], b); }
 
 void AnsiCsi(uint8_t b) { Run(kCsiTable[b], b); }

@@ -10,6 +10,8 @@
 namespace tolvan::emu {
 
 void AnsiGround(uint8_t b);
+// The ground state from its table alone, without the short path for text.
+void AnsiGroundByTable(uint8_t b);
 void AnsiEscape(uint8_t b);
 void AnsiCsi(uint8_t b);
 

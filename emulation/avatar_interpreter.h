@@ -10,8 +10,10 @@
 namespace tolvan::emu {
 
 void FeedByte(uint8_t b);
-// The current handler, without the dispatcher's DLE and prefix steps.
-void RunHandler(uint8_t b);
+// FeedByte with every state read from its byte table alone, without the
+// short paths of EmuFeedByte and AnsiGround: for the test that keeps the
+// two in step. (A pattern repeat inside still feeds through FeedByte.)
+void FeedByteByTables(uint8_t b);
 
 void AvtGround(uint8_t b);
 void AvtCommand(uint8_t c);

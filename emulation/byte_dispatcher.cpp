@@ -13,16 +13,18 @@ namespace {
 constexpr uint8_t kCtrlQ = 17, kDle = 16, kCtrlV = 22, kEsc = 27, kCtrlRBracket = 29;
 
 using HandlerProc = void (*)(uint8_t);
-constexpr HandlerProc kHandlers[] = {
+using HandlerTable = HandlerProc[static_cast<size_t>(Handler::kAvtEscape) + 1];
+constexpr HandlerTable kHandlers = {
     AnsiGround, AnsiEscape, AnsiCsi, AvtGround, AvtCommand, AvtArgs, AvtPattern, AvtEscape,
 };
-static_assert(std::size(kHandlers) == static_cast<size_t>(Handler::kAvtEscape) + 1);
+// The same with every state read from its table alone.
+constexpr HandlerTable kTableHandlers = {
+    AnsiGroundByTable, AnsiEscape, AnsiCsi, AvtGround, AvtCommand, AvtArgs, AvtPattern, AvtEscape,
+};
 
-}  // namespace
+void Run(const HandlerTable& handlers, uint8_t b) { handlers[static_cast<size_t>(State().handler)](b); }
 
-void RunHandler(uint8_t b) { kHandlers[static_cast<size_t>(State().handler)](b); }
-
-void FeedByte(uint8_t b) {
+void Dispatch(const HandlerTable& handlers, uint8_t b) {
   EmuState& s = State();
   if (s.level1) {
     if (s.dleQuoting) {
@@ -35,13 +37,13 @@ void FeedByte(uint8_t b) {
         b &= 0x3F;
       }
     }
-    RunHandler(b);
+    Run(handlers, b);
     return;
   }
   switch (s.prefix) {
     case Prefix::kNone:
       if (b == kCtrlV) s.prefix = Prefix::kCtrlV;
-      else RunHandler(b);
+      else Run(handlers, b);
       return;
     case Prefix::kCtrlV:
       if (b == kCtrlQ) {
@@ -52,8 +54,8 @@ void FeedByte(uint8_t b) {
         s.handler = Handler::kAvtGround;
       } else {
         s.prefix = Prefix::kNone;
-        RunHandler(kCtrlV);
-        RunHandler(b);
+        Run(handlers, kCtrlV);
+        Run(handlers, b);
       }
       return;
     case Prefix::kCtrlVCtrlQ:
@@ -62,6 +64,12 @@ void FeedByte(uint8_t b) {
       return;
   }
 }
+
+}  // namespace
+
+void FeedByte(uint8_t b) { Dispatch(kHandlers, b); }
+
+void FeedByteByTables(uint8_t b) { Dispatch(kTableHandlers, b); }
 
 }  // namespace tolvan::emu
 

@@ -1,4 +1,4 @@
-// XModem blocks and the receiver's state machine.
+// XModem blocks and the two sides' state machines.
 #include "transfer/xmodem_protocol.h"
 
 namespace tolvan {
@@ -91,12 +91,54 @@ XmodemReceiveMachine::Event XmodemReceiveMachine::Feed(uint8_t b) {
       state_ = State::kAwaitHeader;
       if (!good && !duplicate_) return Event::kBadCheck;
       last_good_ = number_;
+      errors_ = 0;
       return Event::kGoodBlock;
     }
     case State::kAbort:
       return Event::kNone;
   }
   return Event::kNone;
+}
+
+void XmodemReceiveMachine::StartWaitTimedOut() {
+  if (++start_timeouts_ == kCrcRequests) crc_ = false;
+}
+
+XmodemRetry XmodemReceiveMachine::OnTimeout() {
+  return eot_ == 1 ? XmodemRetry::kAssumeComplete : OnError();
+}
+
+XmodemRetry XmodemReceiveMachine::OnError() {
+  state_ = State::kAwaitHeader;
+  return ++errors_ < kErrorLimit ? XmodemRetry::kAgain : XmodemRetry::kGiveUp;
+}
+
+XmodemSendMachine::Event XmodemSendMachine::Feed(uint8_t b) {
+  switch (state_) {
+    case State::kAwaitStart:
+      if (b != kNak && !(b == kCrcStart && crc_offered_)) return Event::kNone;
+      crc_ = b == kCrcStart;
+      return Event::kStart;
+    case State::kAwaitAnswer:
+      if (b == kAck) {
+        errors_ = 0;
+        return Event::kAck;
+      }
+      if (b == kNak) {
+        ++errors_;
+        return Event::kNak;
+      }
+      cans_ = b == kCan ? cans_ + 1 : 0;
+      return cans_ == 2 ? Event::kCancelled : Event::kNone;
+    case State::kAwaitEotAnswer:
+      return b == kAck ? Event::kAck : Event::kNak;
+  }
+  return Event::kNone;
+}
+
+void XmodemSendMachine::BlockSent() {
+  state_ = State::kAwaitAnswer;
+  cans_ = 0;
 }
 
 }  // namespace tolvan

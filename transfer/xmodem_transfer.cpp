@@ -56,7 +56,8 @@ void XmodemShowResult(uint8_t code) {
   XPortClose();
 }
 
-void XmodemTransfer(int direction, bool use_crc, bool use_1k, int port, std::string_view file_name) {
+void XmodemTransfer(int direction, bool use_crc, bool use_1k, int port, std::string_view file_name,
+                    XmodemClock& clock) {
   // Saved first, so that a port that cannot be taken leaves no line behind.
   ui::SavedScreen saved;
   saved.Save();
@@ -67,9 +68,9 @@ void XmodemTransfer(int direction, bool use_crc, bool use_1k, int port, std::str
   XPortSetFormat(0, 1);
   uint8_t result;
   if (direction == 1) {
-    result = XmodemReceive(file_name, use_crc, use_1k);
+    result = XmodemReceive(file_name, use_crc, use_1k, clock);
   } else if (direction == 2) {
-    result = XmodemSend(file_name, use_crc, use_1k);
+    result = XmodemSend(file_name, use_crc, use_1k, clock);
   } else {
     result = kXmodemBadDirection;
   }

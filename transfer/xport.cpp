@@ -6,7 +6,6 @@
 #include "platform/machine.h"
 #include "platform/pic.h"
 #include "platform/ports.h"
-#include "transfer/xmodem_clock.h"
 
 namespace tolvan {
 namespace {
@@ -157,16 +156,16 @@ void XPortPutByte(uint8_t byte) {
   pc::outb(s.ier, pc::inb(s.ier) | kIerTx);
 }
 
-bool XPortReadTimed(int seconds, uint8_t& byte) {
+bool XPortReadTimed(int seconds, uint8_t& byte, XmodemClock& clock) {
   if (!XPortRxEmpty()) {
     byte = XPortGetByte();
     return false;
   }
-  const XmodemTime start = XmodemTimeOfDay();
+  const XmodemTime start = clock.TimeOfDay();
   int target = start.second + seconds;
   while (target > 59) target -= 60;
   for (;;) {
-    const XmodemTime now = XmodemTimeOfDay();
+    const XmodemTime now = clock.TimeOfDay();
     // The seconds value has reached the target (or passed it, should a wait
     // have overslept the exact second).
     const bool timed_out = (now.second - start.second + 60) % 60 >= seconds;
@@ -176,7 +175,7 @@ bool XPortReadTimed(int seconds, uint8_t& byte) {
     }
     if (timed_out) return true;
     const int whole = (target - now.second + 60) % 60;
-    XmodemHalt(whole - now.hundredths / 100.0);
+    clock.Halt(whole - now.hundredths / 100.0);
   }
 }
 

@@ -8,6 +8,8 @@
 #pragma once
 #include <cstdint>
 
+#include "transfer/xmodem_clock.h"
+
 namespace tolvan {
 
 inline constexpr int kXPortRxSize = 128;
@@ -42,11 +44,11 @@ uint8_t XPortGetByte();  // 0 when empty or closed
 // byte and enables the transmitter interrupt. No effect when closed.
 void XPortPutByte(uint8_t byte);
 
-// Waits up to seconds (3, 10 or 30) on the time of day for a byte: true when
-// it timed out (byte is then left unchanged). The wait ends between
-// seconds - 1 and seconds after the call, when the seconds value of the time
-// of day reaches the target.
-bool XPortReadTimed(int seconds, uint8_t& byte);
+// Waits up to seconds (3, 10 or 30) on the clock's time of day for a byte:
+// true when it timed out (byte is then left unchanged). The wait ends
+// between seconds - 1 and seconds after the call, when the seconds value of
+// the time of day reaches the target.
+bool XPortReadTimed(int seconds, uint8_t& byte, XmodemClock& clock);
 
 // The layer's UART interrupt routine (installed on the port's vector).
 void XPortInterrupt();

@@ -20,6 +20,32 @@ MenuColours ThemeMenuColours() {
           t.menu_normal};
 }
 
+// What a key does in a menu; both kinds of menu read keys through this table
+// and answer each action in their own way. Any other key is a hot key or
+// letter.
+enum class MenuAction { kOther, kCancel, kUp, kDown, kFirst, kLast, kChoose, kPrevious, kNext, kClick };
+
+struct MenuKey {
+  int code;
+  MenuAction action;
+};
+
+constexpr MenuKey kMenuKeys[] = {
+    {key::kEnter, MenuAction::kChoose},    {key::kEsc, MenuAction::kCancel},
+    {key::kHome, MenuAction::kFirst},      {key::kUp, MenuAction::kUp},
+    {key::kPgUp, MenuAction::kFirst},      {key::kLeft, MenuAction::kPrevious},
+    {key::kRight, MenuAction::kNext},      {key::kEnd, MenuAction::kLast},
+    {key::kDown, MenuAction::kDown},       {key::kPgDn, MenuAction::kLast},
+    {key::kMouseLeft, MenuAction::kClick}, {key::kMouseRight, MenuAction::kClick},
+    {key::kMouseDouble, MenuAction::kClick},
+};
+
+MenuAction MenuActionFor(int code) {
+  for (const MenuKey& k : kMenuKeys)
+    if (k.code == code) return k.action;
+  return MenuAction::kOther;
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------- PopMenu
@@ -65,36 +91,37 @@ int PopMenu::Run() {
   help.Set(help_x_, help_y_, help_width_, help_attr_);
   const bool any_help = std::any_of(items_.begin(), items_.end(),
                                     [](const MenuItem& i) { return !i.help.empty(); });
-  int result = -1;
-  while (result < 0) {
+  int result = kGoOn;
+  while (result == kGoOn) {
     if (any_help && column.selected()) help.Show(column.item(column.selected()).help);
-    const int code = KeyGetInput();
-    switch (code) {
-      case key::kEsc: result = 0; break;
-      case key::kUp: column.Step(-1); break;
-      case key::kDown: column.Step(1); break;
-      case key::kHome: case key::kPgUp: column.First(); break;
-      case key::kEnd: case key::kPgDn: column.Last(); break;
-      case key::kEnter:
-        if (column.selected()) result = column.item(column.selected()).id;
-        break;
-      case key::kMouseLeft: case key::kMouseDouble: case key::kMouseRight: {
-        bool inside = false;
-        const int n = column.ItemAt(KeyLastX(), KeyLastY(), &inside);
-        if (!inside) result = 0;
-        else if (n) result = column.item(n).id;
-        break;
-      }
-      default:
-        if (int n = column.ItemForKey(code)) {
-          column.Select(n);
-          result = column.item(n).id;
-        }
-    }
+    result = OnKey(KeyGetInput(), column);
   }
   help.Restore();
   column.Hide();
   return result;
+}
+
+int PopMenu::OnKey(int code, internal::MenuColumn& column) {
+  switch (MenuActionFor(code)) {
+    case MenuAction::kCancel: return 0;
+    case MenuAction::kUp: column.Step(-1); return kGoOn;
+    case MenuAction::kDown: column.Step(1); return kGoOn;
+    case MenuAction::kFirst: column.First(); return kGoOn;
+    case MenuAction::kLast: column.Last(); return kGoOn;
+    case MenuAction::kChoose: return column.selected() ? column.item(column.selected()).id : kGoOn;
+    case MenuAction::kClick: {
+      bool inside = false;
+      const int n = column.ItemAt(KeyLastX(), KeyLastY(), &inside);
+      if (!inside) return 0;
+      return n ? column.item(n).id : kGoOn;
+    }
+    case MenuAction::kPrevious: case MenuAction::kNext: case MenuAction::kOther: break;
+  }
+  if (int n = column.ItemForKey(code)) {
+    column.Select(n);
+    return column.item(n).id;
+  }
+  return kGoOn;
 }
 
 // ---------------------------------------------------------------- BarMenu
@@ -149,114 +176,112 @@ void BarMenu::SetHelpLine(int x, int y, int width, uint8_t attr) {
   help_attr_ = attr;
 }
 
+void BarMenu::DrawBar(int current) const {
+  video::Fill(1, 1, video::kColumns, 1, colours_.normal, ' ');
+  for (int i = 0; i < Count(); ++i) {
+    const bool on = i == current;
+    video::WriteHot(pulldowns_[i].x, 1, on ? colours_.selected : colours_.normal,
+                    on ? colours_.selected_hot : colours_.hot, pulldowns_[i].title.text);
+  }
+}
+
+int BarMenu::TitleForLetter(char letter) const {
+  if (letter == 0) return -1;
+  for (int i = 0; i < Count(); ++i)
+    if (HotTextLetter(pulldowns_[i].title.text) == letter) return i;
+  return -1;
+}
+
+int BarMenu::TitleAt(int x) const {
+  for (int i = 0; i < Count(); ++i)
+    if (x >= pulldowns_[i].x && x < pulldowns_[i].x + HotTextWidth(pulldowns_[i].title.text))
+      return i;
+  return -1;
+}
+
 int BarMenu::Run(int start_key) {
   video::CursorKeeper cursor;
   if (pulldowns_.empty()) return 0;
-  const int count = static_cast<int>(pulldowns_.size());
   int x = 2;
   for (Pulldown& p : pulldowns_) {
     p.x = x;
     x += HotTextWidth(p.title.text);
   }
-  auto draw_bar = [&](int current) {
-    video::Fill(1, 1, video::kColumns, 1, colours_.normal, ' ');
-    for (int i = 0; i < count; ++i) {
-      const bool on = i == current;
-      video::WriteHot(pulldowns_[i].x, 1, on ? colours_.selected : colours_.normal,
-                      on ? colours_.selected_hot : colours_.hot, pulldowns_[i].title.text);
-    }
-  };
-  auto title_for_letter = [&](char letter) {
-    for (int i = 0; i < count; ++i)
-      if (letter != 0 && HotTextLetter(pulldowns_[i].title.text) == letter) return i;
-    return -1;
-  };
-  auto title_at = [&](int mx) {
-    for (int i = 0; i < count; ++i)
-      if (mx >= pulldowns_[i].x && mx < pulldowns_[i].x + HotTextWidth(pulldowns_[i].title.text))
-        return i;
-    return -1;
-  };
-
-  int current = 0;
-  bool open = true;
+  BarState state;
   if (start_key != key::kEnter) {
-    const int i = title_for_letter(key::AltLetter(start_key));
-    if (i >= 0) current = i;
-    else open = false;
+    const int i = TitleForLetter(key::AltLetter(start_key));
+    if (i >= 0) state.current = i;
+    else state.open = false;
   }
-
   internal::HelpRow help;
   help.Set(help_x_, help_y_, help_width_, help_attr_);
-  int result = -1;
-  while (result < 0) {
-    Pulldown& p = pulldowns_[current];
+  while (state.result == kGoOn) {
+    const Pulldown& p = pulldowns_[state.current];
     internal::MenuColumn column(p.items, colours_, 1, "");
-    draw_bar(current);
-    if (open && !p.items.empty()) column.Show(p.x - 1, 2);
-    int next = current;
-    bool reopen = open;
-    while (next == current && reopen == open && result < 0) {
+    DrawBar(state.current);
+    if (state.open && !p.items.empty()) column.Show(p.x - 1, 2);
+    // Keys that leave this pull-down as it is are handled in place.
+    BarState next = state;
+    while (next == state) {
       const bool listing = column.shown() && column.selected();
       help.Show(listing ? column.item(column.selected()).help : p.title.help);
-      const int code = KeyGetInput();
-      const char alt = key::AltLetter(code);
-      if (code == key::kEsc) {
-        result = 0;
-      } else if (code == key::kLeft) {
-        next = (current + count - 1) % count;
-      } else if (code == key::kRight) {
-        next = (current + 1) % count;
-      } else if (code == key::kUp && column.shown()) {
-        column.Step(-1);
-      } else if (code == key::kDown || code == key::kEnter) {
-        if (column.shown()) {
-          if (code == key::kDown) column.Step(1);
-          else if (column.selected()) result = column.item(column.selected()).id;
-        } else if (p.items.empty()) {
-          if (code == key::kEnter && p.title.id != 0) result = p.title.id;
-          else reopen = true;
-        } else {
-          reopen = true;
-        }
-      } else if (code == key::kHome && column.shown()) {
-        column.First();
-      } else if (code == key::kEnd && column.shown()) {
-        column.Last();
-      } else if (alt != 0 && title_for_letter(alt) >= 0) {
-        next = title_for_letter(alt);
-        reopen = true;
-      } else if (code == key::kMouseLeft || code == key::kMouseDouble ||
-                 code == key::kMouseRight) {
-        const int mx = KeyLastX(), my = KeyLastY();
-        bool inside = false;
-        const int n = column.ItemAt(mx, my, &inside);
-        if (my == 1 && title_at(mx) >= 0) {
-          next = title_at(mx);
-          reopen = true;
-          if (next == current && p.items.empty() && p.title.id != 0) result = p.title.id;
-        } else if (n) {
-          result = column.item(n).id;
-        } else if (!inside) {
-          result = 0;
-        }
-      } else if (column.shown()) {
-        if (int n = column.ItemForKey(code)) result = column.item(n).id;
-      } else if (code > 0 && code < 256) {
-        const int i = title_for_letter(static_cast<char>(CaseMapChar(static_cast<uint8_t>(code))));
-        if (i >= 0) {
-          next = i;
-          reopen = true;
-        }
-      }
+      next = OnKey(KeyGetInput(), column, state);
     }
     if (column.shown()) column.Hide();
-    current = next;
-    open = reopen || open;
+    state = next;
   }
-  draw_bar(-1);
+  DrawBar(-1);
   help.Restore();
-  return result;
+  return state.result;
+}
+
+BarMenu::BarState BarMenu::OnKey(int code, internal::MenuColumn& column, BarState now) const {
+  const Pulldown& p = pulldowns_[now.current];
+  BarState next = now;
+  switch (MenuActionFor(code)) {
+    case MenuAction::kCancel: next.result = 0; return next;
+    case MenuAction::kPrevious: next.current = (now.current + Count() - 1) % Count(); return next;
+    case MenuAction::kNext: next.current = (now.current + 1) % Count(); return next;
+    case MenuAction::kUp: if (column.shown()) column.Step(-1); return next;
+    case MenuAction::kFirst: if (column.shown()) column.First(); return next;
+    case MenuAction::kLast: if (column.shown()) column.Last(); return next;
+    case MenuAction::kDown:
+    case MenuAction::kChoose:
+      if (column.shown()) {
+        if (code == key::kDown) column.Step(1);
+        else if (column.selected()) next.result = column.item(column.selected()).id;
+      } else if (code == key::kEnter && p.items.empty() && p.title.id != 0) {
+        next.result = p.title.id;
+      } else {
+        next.open = true;
+      }
+      return next;
+    case MenuAction::kClick: {
+      const int mx = KeyLastX(), my = KeyLastY();
+      bool inside = false;
+      const int n = column.ItemAt(mx, my, &inside);
+      if (my == 1 && TitleAt(mx) >= 0) {
+        next.Open(TitleAt(mx));
+        if (next.current == now.current && p.items.empty() && p.title.id != 0)
+          next.result = p.title.id;
+      } else if (n) {
+        next.result = column.item(n).id;
+      } else if (!inside) {
+        next.result = 0;
+      }
+      return next;
+    }
+    case MenuAction::kOther: break;
+  }
+  if (const int title = TitleForLetter(key::AltLetter(code)); title >= 0) {
+    next.Open(title);
+  } else if (column.shown()) {
+    if (int n = column.ItemForKey(code)) next.result = column.item(n).id;
+  } else if (code > 0 && code < 256) {
+    const char letter = static_cast<char>(CaseMapChar(static_cast<uint8_t>(code)));
+    if (const int by_letter = TitleForLetter(letter); by_letter >= 0) next.Open(by_letter);
+  }
+  return next;
 }
 
 }  // namespace ui

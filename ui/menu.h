@@ -17,6 +17,9 @@
 #include <vector>
 
 namespace ui {
+namespace internal {
+class MenuColumn;
+}
 
 struct MenuItem {
   std::string text;  // with "~" marks; "-" alone: a separator line
@@ -48,6 +51,9 @@ class PopMenu {
 
  private:
   friend class BarMenu;
+  static constexpr int kGoOn = -1;  // a key's answer while the menu stays
+  // What one key does: the chosen id, 0 to leave, or kGoOn.
+  int OnKey(int code, internal::MenuColumn& column);
   std::vector<MenuItem> items_;
   int style_ = 1;
   std::string title_;
@@ -88,6 +94,23 @@ class BarMenu {
     std::vector<MenuItem> items;
     int x = 0;  // column of the title on the bar
   };
+  static constexpr int kGoOn = -1;
+  // The pull-down on show, whether it is open, and the result once there is one.
+  struct BarState {
+    int current = 0;
+    bool open = true;
+    int result = kGoOn;
+    void Open(int pulldown) {
+      current = pulldown;
+      open = true;
+    }
+    bool operator==(const BarState&) const = default;
+  };
+  int Count() const { return static_cast<int>(pulldowns_.size()); }
+  void DrawBar(int current) const;  // -1: no title highlighted
+  int TitleForLetter(char letter) const;  // the pull-down, or -1
+  int TitleAt(int x) const;
+  BarState OnKey(int code, internal::MenuColumn& column, BarState now) const;
   std::vector<Pulldown> pulldowns_;
   MenuColours colours_;
   int help_x_ = 10, help_y_ = 25, help_width_ = 71;

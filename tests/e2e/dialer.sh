@@ -44,8 +44,7 @@ while True:
     threading.Thread(target=serve, args=(conn,), daemon=True).start()
 PY
 e2e_background python3 "$E2E_DIR/servers.py" "$bbs_port" "$silent_port" "$E2E_DIR/.ready"
-for _ in $(seq 50); do [ -e "$E2E_DIR/.ready" ] && break; sleep 0.1; done
-[ -e "$E2E_DIR/.ready" ] || e2e_fail "the test servers did not start"
+e2e_until 30 test -e "$E2E_DIR/.ready" || e2e_fail "the test servers did not start"
 
 printf 'com1 = modem\n' > "$E2E_DIR/machine.cfg"
 
@@ -105,11 +104,7 @@ e2e_wait "Dialing: Silent System"
 e2e_wait "Attempt #:1"
 e2e_wait "Attempt #:2" 10
 e2e_keys Escape
-for _ in $(seq 30); do
-  e2e_screen | grep -qF "Dialing:" || break
-  sleep 0.1
-done
-e2e_screen | grep -qF "Dialing:" && e2e_fail "Esc did not end the dial"
+e2e_wait_gone "Dialing:" || e2e_fail "Esc did not end the dial"
 e2e_wait " Total Records: 5 "
 
 # Entries 2 and 5 tagged: BUSY on the first, the second answers.

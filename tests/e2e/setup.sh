@@ -49,13 +49,14 @@ e2e_keys Escape
 e2e_wait " Macro Definitions "
 e2e_keys Escape
 # A dialog between the macros and the archivers (external protocols) is
-# left with Esc.
+# left with Esc, each Esc once the dialog before has gone.
+top_is_not() { [ "$(e2e_screen | head -n 1)" != "$1" ]; }
 for i in $(seq 50); do
   top=$(e2e_screen | head -n 1)
   case "$top" in
     *"Archive/Unarchive Utilities"*) break ;;
     *"Macro Definitions"*) ;;
-    "┌"*) e2e_keys Escape; sleep 0.3 ;;
+    "┌"*) e2e_keys Escape; e2e_until 30 top_is_not "$top" ;;
   esac
   sleep 0.1
 done
@@ -95,8 +96,7 @@ e2e_wait " Additional Information "
 e2e_keys Enter
 e2e_wait "Configure Modem"   # the menu again, on its Setup Options
 e2e_keys Escape
-sleep 0.3
-e2e_screen | grep -qF "Configure Modem" && e2e_keys Escape
+e2e_wait_gone "Configure Modem" || e2e_fail "Esc did not close the menu"
 e2e_wait "ATV1Q0X4&C1&D2S0=0"
 e2e_wait "AT&W"
 oks=$(e2e_screen | grep -c "^OK")

@@ -27,7 +27,6 @@ e2e_keys End
 e2e_wait "Entry number 60"
 e2e_keys Escape
 e2e_wait "The list ended with 27 on item 60"
-sleep 0.3
 
 # Esc on the bar asks before leaving.
 e2e_keys Escape

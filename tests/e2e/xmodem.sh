@@ -54,7 +54,7 @@ conn.settimeout(None)
 conn.recv(1)
 PY
 e2e_background python3 "$E2E_DIR/remote.py" "$port" "$E2E_DIR/remote" "$E2E_DIR/remote.log"
-sleep 0.3
+e2e_wait_port "$port"
 printf 'com1 = tcp:127.0.0.1:%s\nline_speedup = 2\ndrive_c = %s\n' "$port" "$E2E_DIR" > "$E2E_DIR/machine.cfg"
 # 9600 bps, no automatic ZModem; one external protocol.
 python3 "$(dirname "$0")/setup_record.py" "$E2E_DIR/setup.sls" BaudIndex=8 AutoZmodem=2 \
@@ -117,8 +117,7 @@ e2e_keys Enter
 e2e_wait "Xmodem/CRC Upload" 15
 e2e_wait "Receive Complete." 20
 wait_gone "Xmodem/CRC Upload"
-for i in $(seq 50); do grep -q "^rx 0" "$E2E_DIR/remote.log" && break; sleep 0.1; done
-grep -q "^rx 0" "$E2E_DIR/remote.log" || e2e_fail "rx did not finish well: $(cat "$E2E_DIR/remote.log")"
+e2e_wait_file "$E2E_DIR/remote.log" "rx 0" || e2e_fail "rx did not finish well: $(cat "$E2E_DIR/remote.log")"
 same_padded "$E2E_DIR/remote/ul.bin" "$E2E_DIR/UP.BIN" || e2e_fail "rx got something else than the upload"
 
 # The external protocol: the remote starts sb, the entry's batch RB runs
@@ -128,8 +127,7 @@ e2e_keys Enter
 e2e_keys NPage
 e2e_wait "Download Protocol"
 e2e_keys y
-for i in $(seq 150); do grep -q "^sb 0" "$E2E_DIR/remote.log" && break; sleep 0.1; done
-grep -q "^sb 0" "$E2E_DIR/remote.log" || e2e_fail "sb did not finish well: $(cat "$E2E_DIR/remote.log")"
+e2e_wait_file "$E2E_DIR/remote.log" "sb 0" || e2e_fail "sb did not finish well: $(cat "$E2E_DIR/remote.log")"
 wait_gone "Download Protocol"
 cmp -s "$E2E_DIR/yb.bin" "$E2E_DIR/remote/yb.bin" || e2e_fail "the YModem download differs"
 

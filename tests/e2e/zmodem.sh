@@ -34,7 +34,7 @@ conn.sendall(b"\r\nTransfer over, thank you\r\n")
 time.sleep(30)
 PY
 e2e_background python3 "$E2E_DIR/remote.py" "$port" "$E2E_DIR/remote" "$E2E_DIR/sz.code"
-sleep 0.3
+e2e_wait_port "$port"
 printf 'com1 = tcp:127.0.0.1:%s\nline_speedup = 2\ndrive_c = %s\n' "$port" "$E2E_DIR" > "$E2E_DIR/machine.cfg"
 # 115000 bps (doubled: about 23 KB/s), downloads into C:\DOWNLOAD.
 python3 "$(dirname "$0")/setup_record.py" "$E2E_DIR/setup.sls" BaudIndex=12 'DownloadDir=C:\DOWNLOAD'

@@ -29,7 +29,6 @@ class LrzszInterop : public ::testing::Test {
     std::filesystem::current_path(dir_);
   }
   void TearDown() override {
-    XmodemUseRealClock();
     XPortClose();
     serial::ComResetForTests();
     pc::ResetMachine();
@@ -80,7 +79,7 @@ TEST_F(LrzszInterop, OurSendToRx) {
     std::filesystem::remove(dir_ / "remote" / "got.bin");
     RemotePeer peer(std::string("exec ") + c.rx + " got.bin 2>/dev/null", (dir_ / "remote").string());
     Call(peer);
-    EXPECT_EQ(XmodemSend("UP.BIN", c.crc, c.one_k), kXmodemComplete);
+    EXPECT_EQ(XmodemSend("UP.BIN", c.crc, c.one_k, XmodemDosClock()), kXmodemComplete);
     EXPECT_EQ(peer.Wait(), 0);
     ExpectPadded(testing::ReadFile(dir_ / "remote" / "got.bin"), data);
   }
@@ -97,7 +96,7 @@ TEST_F(LrzszInterop, SxToOurReceive) {
     testing::WriteFile(dir_ / "remote" / "down.bin", data);
     RemotePeer peer(std::string("exec ") + c.sx + " down.bin 2>/dev/null", (dir_ / "remote").string());
     Call(peer);
-    EXPECT_EQ(XmodemReceive("DOWN.BIN", c.crc, c.one_k), kXmodemComplete);
+    EXPECT_EQ(XmodemReceive("DOWN.BIN", c.crc, c.one_k, XmodemDosClock()), kXmodemComplete);
     EXPECT_EQ(peer.Wait(), 0);
     ExpectPadded(testing::ReadFile(dir_ / "DOWN.BIN"), data);
   }
@@ -139,7 +138,8 @@ TEST_F(LrzszInterop, RemoteCancelsOrHangsUpMidway) {
       }
       peer.Signal(c.signal);
     });
-    const uint8_t result = c.send ? XmodemSend("BIG.BIN", true, true) : XmodemReceive("PART.BIN", true, true);
+    const uint8_t result = c.send ? XmodemSend("BIG.BIN", true, true, XmodemDosClock())
+                                  : XmodemReceive("PART.BIN", true, true, XmodemDosClock());
     stop.join();
     EXPECT_EQ(result, c.result);
     if (!c.send) {
@@ -152,12 +152,13 @@ TEST_F(LrzszInterop, RemoteCancelsOrHangsUpMidway) {
 }
 
 TEST_F(LrzszInterop, SilentRemoteTimesOut) {
-  XmodemUseTestClock(12 * 3600.0, 200);
+  // The remote never answers: every wait passes at once.
+  testing::TestClock clock;
   {
     SCOPED_TRACE("receiving: three C, then ten NAKs, then two CAN");
     RemotePeer peer("exec cat > heard.bin", (dir_ / "remote").string());
     Call(peer);
-    EXPECT_EQ(XmodemReceive("NONE.BIN", true, false), kXmodemTimeouts);
+    EXPECT_EQ(XmodemReceive("NONE.BIN", true, false, clock), kXmodemTimeouts);
     pc::Delay(50);
     XPortClose();
     serial::ComClose();
@@ -170,7 +171,7 @@ TEST_F(LrzszInterop, SilentRemoteTimesOut) {
     testing::WriteFile(dir_ / "UP.BIN", "data");
     RemotePeer peer("exec cat > heard.bin", (dir_ / "remote").string());
     Call(peer);
-    EXPECT_EQ(XmodemSend("UP.BIN", true, false), kXmodemTimeouts);
+    EXPECT_EQ(XmodemSend("UP.BIN", true, false, clock), kXmodemTimeouts);
   }
 }
 

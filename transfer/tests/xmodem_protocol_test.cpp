@@ -1,5 +1,5 @@
-// Block checks, the block layout and the receiver's state machine, without
-// a line.
+// Block checks, the block layout, the receiver's state machine with its
+// retry policy and the sender's, without a line.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -117,6 +117,91 @@ TEST(XmodemReceiveMachine, HeaderTrafficEotCanAndNoise) {
   XmodemReceiveMachine m(true);
   Feed(m, Block(0, 'z', true));
   EXPECT_TRUE(m.duplicate());
+}
+
+TEST(XmodemReceiveMachine, StartAsksForCrcThreeTimes) {
+  XmodemReceiveMachine m(true);
+  for (int wait = 1; wait <= kCrcRequests; ++wait) {
+    EXPECT_TRUE(m.crc()) << wait;
+    m.StartWaitTimedOut();
+  }
+  EXPECT_FALSE(m.crc());
+  // Checksum blocks are read from then on.
+  EXPECT_EQ(Feed(m, Block(1, 'a', false)), std::vector<Event>{Event::kGoodBlock});
+}
+
+TEST(XmodemReceiveMachine, ErrorsInARowEndAtTheLimit) {
+  struct Case {
+    const char* what;
+    std::vector<uint8_t> before;  // fed first
+    int errors;                   // then this many timeouts
+    XmodemRetry last;             // the answer to the last
+  } cases[] = {
+      {"ten silent waits are each answered", {}, 10, XmodemRetry::kAgain},
+      {"the eleventh gives up", {}, 11, XmodemRetry::kGiveUp},
+      {"silence after one EOT is taken as the end", {kEot}, 1, XmodemRetry::kAssumeComplete},
+      {"noise after the EOT makes silence an error again", {kEot, 'x'}, 1, XmodemRetry::kAgain},
+  };
+  for (const Case& c : cases) {
+    XmodemReceiveMachine m(true);
+    Feed(m, c.before);
+    XmodemRetry retry = XmodemRetry::kAgain;
+    for (int i = 0; i < c.errors; ++i) retry = m.OnTimeout();
+    EXPECT_EQ(retry, c.last) << c.what;
+  }
+  // A good block starts the count again; an error in a block's middle
+  // makes the next byte a header.
+  XmodemReceiveMachine m(true);
+  for (int i = 0; i < 10; ++i) m.OnError();
+  EXPECT_EQ(Feed(m, Block(1, 'a', true)), std::vector<Event>{Event::kGoodBlock});
+  EXPECT_EQ(m.errors(), 0);
+  const std::vector<uint8_t> block = Block(2, 'b', true);
+  Feed(m, std::vector<uint8_t>(block.begin(), block.begin() + 20));
+  EXPECT_EQ(m.OnError(), XmodemRetry::kAgain);
+  EXPECT_EQ(m.state(), XmodemReceiveMachine::State::kAwaitHeader);
+  EXPECT_EQ(Feed(m, block), std::vector<Event>{Event::kGoodBlock});
+}
+
+TEST(XmodemSendMachine, StartAnswersAndTheEot) {
+  using SendEvent = XmodemSendMachine::Event;
+  struct Case {
+    const char* what;
+    bool crc_offered;
+    std::string bytes;  // after the start, each block sent anew at '|'
+    std::vector<SendEvent> events;
+    bool crc;
+    int errors;
+  } cases[] = {
+      {"NAK starts checksum blocks", true, "\x15", {SendEvent::kStart}, false, 0},
+      {"C starts CRC blocks", true, "xC", {SendEvent::kStart}, true, 0},
+      {"C is not heard without CRC", false, "C\x15", {SendEvent::kStart}, false, 0},
+      {"NAKs are counted until the ACK", true, "C|\x15|\x15|\x06", {SendEvent::kStart, SendEvent::kNak, SendEvent::kNak, SendEvent::kAck}, true, 0},
+      {"two CAN in a row cancel", true, "C|\x18\x18", {SendEvent::kStart, SendEvent::kCancelled}, true, 0},
+      {"noise between CANs", true, "C|\x18x\x18\x15", {SendEvent::kStart, SendEvent::kNak}, true, 1},
+      {"a resent block forgets a CAN", true, "C|\x18|\x18\x06", {SendEvent::kStart, SendEvent::kAck}, true, 0},
+  };
+  for (const Case& c : cases) {
+    XmodemSendMachine m(c.crc_offered);
+    std::vector<SendEvent> events;
+    for (char ch : std::string(c.bytes)) {
+      if (ch == '|') {
+        m.BlockSent();
+        continue;
+      }
+      const SendEvent e = m.Feed(static_cast<uint8_t>(ch));
+      if (e != SendEvent::kNone) events.push_back(e);
+    }
+    EXPECT_EQ(events, c.events) << c.what;
+    EXPECT_EQ(m.crc(), c.crc) << c.what;
+    EXPECT_EQ(m.errors(), c.errors) << c.what;
+  }
+  // After the EOT only ACK ends it; anything else asks for the EOT again.
+  XmodemSendMachine m(true);
+  m.Feed(kCrcStart);
+  m.EotSent();
+  EXPECT_EQ(m.Feed(kCan), SendEvent::kNak);
+  EXPECT_EQ(m.Feed(kNak), SendEvent::kNak);
+  EXPECT_EQ(m.Feed(kAck), SendEvent::kAck);
 }
 
 }  // namespace

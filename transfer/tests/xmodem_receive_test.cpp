@@ -14,7 +14,7 @@ class XmodemReceiveTest : public testing::MachineFixture {
  protected:
   uint8_t Receive(bool crc, bool one_k = false) {
     EXPECT_EQ(XPortOpen(1), 0);
-    const uint8_t result = XmodemReceive("IN.BIN", crc, one_k);
+    const uint8_t result = XmodemReceive("IN.BIN", crc, one_k, clock_);
     pc::Delay(20);  // the last answer leaves the UART
     return result;
   }
@@ -56,15 +56,16 @@ TEST_F(XmodemReceiveTest, EveryVariantKeepsThePadding) {
   }
 }
 
-TEST_F(XmodemReceiveTest, CrcAskedThreeTimesThenChecksumOnTheRealClock) {
+TEST_F(XmodemReceiveTest, CrcAskedThreeTimesThenChecksum) {
   const std::string data = testing::TestData(300);
   RemoteSender remote(*line_, data, 128, /*takes_crc=*/false);
-  const uint64_t t0 = pc::MonotonicMicros();
+  clock_.Advance(0.5);  // the waits end on whole seconds of the time of day
+  const double t0 = clock_.Now();
   EXPECT_EQ(Receive(true), kXmodemComplete);
-  const double waited = static_cast<double>(pc::MonotonicMicros() - t0) / 1e6;
+  const double waited = clock_.Now() - t0;
   EXPECT_EQ(remote.heard.substr(0, 4), "CCC\x15");
-  EXPECT_GE(waited, 6.0);   // three waits of 2 to 3 seconds
-  EXPECT_LT(waited, 10.5);
+  EXPECT_GE(waited, 6.0);  // three waits of 2 to 3 seconds
+  EXPECT_LE(waited, 9.0);
   EXPECT_EQ(Got(), Padded(data, 128));
   EXPECT_EQ(screen_.Text(56, 63, 8), "Checksum");
 }
@@ -105,7 +106,6 @@ TEST_F(XmodemReceiveTest, RepeatsDamageAndOrder) {
 }
 
 TEST_F(XmodemReceiveTest, SilenceAfterAnEotOrABlock) {
-  FastClock(200);
   const std::string data = testing::TestData(256);
   {
     SCOPED_TRACE("no second EOT within 10 s: assumed complete, file kept");
@@ -139,7 +139,6 @@ TEST_F(XmodemReceiveTest, SilenceAfterAnEotOrABlock) {
 }
 
 TEST_F(XmodemReceiveTest, CancelCarrierAndKey) {
-  FastClock(200);
   const std::string data = testing::TestData(128 * 4);
   struct Case {
     const char* what;
@@ -183,10 +182,10 @@ TEST_F(XmodemReceiveTest, CancelCarrierAndKey) {
 
 TEST_F(XmodemReceiveTest, RefusesWithoutNameOrCarrier) {
   ASSERT_EQ(XPortOpen(1), 0);
-  EXPECT_EQ(XmodemReceive("", true, false), kXmodemFileError);
-  EXPECT_EQ(XmodemReceive("NO\\SUCH\\DIR\\IN.BIN", true, false), kXmodemFileError);
+  EXPECT_EQ(XmodemReceive("", true, false, clock_), kXmodemFileError);
+  EXPECT_EQ(XmodemReceive("NO\\SUCH\\DIR\\IN.BIN", true, false, clock_), kXmodemFileError);
   line_->SetDcd(false);
-  EXPECT_EQ(XmodemReceive("IN.BIN", true, false), kXmodemNoCarrier);
+  EXPECT_EQ(XmodemReceive("IN.BIN", true, false, clock_), kXmodemNoCarrier);
   EXPECT_FALSE(std::filesystem::exists(dir_ / "IN.BIN"));
 }
 

@@ -17,7 +17,7 @@ class XmodemSendTest : public testing::MachineFixture {
     testing::WriteFile(dir_ / "OUT.BIN", data);
     EXPECT_EQ(XPortOpen(1), 0);
     line_->Push(start);
-    return XmodemSend("OUT.BIN", crc, one_k);
+    return XmodemSend("OUT.BIN", crc, one_k, clock_);
   }
   static std::string Padded(const std::string& data, size_t to) {
     std::string s = data;
@@ -63,7 +63,6 @@ TEST_F(XmodemSendTest, BlockSizesPaddingAndTheCheckTheReceiverAsksFor) {
 }
 
 TEST_F(XmodemSendTest, NaksAndSilenceRepeatTheBlockAndAreCounted) {
-  FastClock();
   RemoteReceiver remote(*line_, true);
   // Block 1: NAK, NAK, ACK. Block 2: silence once, then ACK.
   remote.reply = [](int n, uint8_t) { return std::string(n < 2 ? "\x15" : n == 3 ? "" : "\x06"); };
@@ -83,7 +82,6 @@ TEST_F(XmodemSendTest, NaksAndSilenceRepeatTheBlockAndAreCounted) {
 }
 
 TEST_F(XmodemSendTest, CancelTimeoutsAndLostCarrier) {
-  FastClock(200);
   struct Case {
     const char* what;
     std::string start;
@@ -124,14 +122,13 @@ TEST_F(XmodemSendTest, CancelTimeoutsAndLostCarrier) {
 
 TEST_F(XmodemSendTest, RefusesWithoutFileOrCarrierAndStopsOnAKey) {
   ASSERT_EQ(XPortOpen(1), 0);
-  EXPECT_EQ(XmodemSend("", true, false), kXmodemFileError);
-  EXPECT_EQ(XmodemSend("MISSING.BIN", true, false), kXmodemFileError);
+  EXPECT_EQ(XmodemSend("", true, false, clock_), kXmodemFileError);
+  EXPECT_EQ(XmodemSend("MISSING.BIN", true, false, clock_), kXmodemFileError);
   line_->SetDcd(false);
-  EXPECT_EQ(XmodemSend("MISSING.BIN", true, false), kXmodemNoCarrier);
+  EXPECT_EQ(XmodemSend("MISSING.BIN", true, false, clock_), kXmodemNoCarrier);
   line_->SetDcd(true);
   XPortClose();
 
-  FastClock();
   RemoteReceiver remote(*line_, true);
   remote.reply = [&](int, uint8_t) {
     screen_.Type("q");

@@ -1,7 +1,8 @@
 // A booted machine for the transfer tests: COM1 on a far end that the test
 // scripts and that answers bytes as they leave the UART, drive C: in a
 // fresh temporary folder that is also the current directory, the headless
-// front end, and the serial driver open on COM1 as the terminal has it.
+// front end, the serial driver open on COM1 as the terminal has it, and the
+// transfer's clock for tests.
 #pragma once
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -64,6 +65,43 @@ inline std::string TestData(size_t n, unsigned seed = 1) {
   return s;
 }
 
+// The transfer's clock in tests: the time of day stands where the test
+// puts it, and moves on only when a wait passes or the test says. A wait
+// passes in full at once when the machine takes no interrupt for
+// kQuietMicros with the port's receive ring still empty: the far end is
+// silent. The far ends here answer within a few byte times of what they
+// hear, and the machine takes every interrupt that is due before a wait
+// may end, so a busy host cannot make a wait pass early; a timeout costs
+// milliseconds, and the time a test reads back is exact.
+class TestClock : public XmodemClock {
+ public:
+  static constexpr uint32_t kQuietMicros = 20'000;
+
+  explicit TestClock(double seconds_of_day = 12 * 3600.0) : now_(seconds_of_day) {}
+
+  XmodemTime TimeOfDay() override {
+    pc::InterruptWindow();  // DOS's clock is a service call: a window
+    const auto centis = static_cast<int64_t>(now_ * 100.0 + 0.5) % (86400 * 100);
+    return {static_cast<int>(centis / 360000), static_cast<int>(centis / 6000 % 60),
+            static_cast<int>(centis / 100 % 60), static_cast<int>(centis % 100)};
+  }
+  bool Halt(double clock_seconds) override {
+    for (;;) {
+      if (!pc::HaltFor(kQuietMicros)) break;
+      if (!XPortRxEmpty()) return true;
+    }
+    Advance(clock_seconds);
+    return false;
+  }
+
+  void Advance(double seconds) { now_ += seconds; }
+  // Seconds since midnight of the first day, not wrapped.
+  double Now() const { return now_; }
+
+ private:
+  double now_;
+};
+
 class MachineFixture : public ::testing::Test {
  protected:
   // 9600 bps ten times faster: a 1K block takes about 0.1 s, and the host
@@ -96,7 +134,6 @@ class MachineFixture : public ::testing::Test {
   }
 
   void TearDown() override {
-    XmodemUseRealClock();
     XPortClose();
     serial::ComClose();
     pc::ResetMachine();
@@ -104,10 +141,8 @@ class MachineFixture : public ::testing::Test {
     std::filesystem::remove_all(dir_);
   }
 
-  // The transfer's timeouts pass this many times faster.
-  void FastClock(double rate = 100) { XmodemUseTestClock(12 * 3600.0, rate); }
-
   std::filesystem::path dir_, old_cwd_;
+  TestClock clock_;
   host::HeadlessFrontEnd screen_;
   FarEnd* line_ = nullptr;
 };

@@ -17,13 +17,14 @@ using XmodemTransferTest = testing::MachineFixture;
 TEST_F(XmodemTransferTest, UploadShowsTheWindowAndHandsThePortBack) {
   const std::string before = screen_.Row(8);
   const uint8_t driver_ier = pc::inb(0x3F9);
-  // Just before midnight, on a clock 50 times as fast: the elapsed time
-  // goes on across it.
-  XmodemUseTestClock(86390.0, 50);
+  // Half a second before midnight; 65 s pass during the fourth block: the
+  // elapsed time goes on across midnight.
+  testing::TestClock clock(86399.5);
   testing::WriteFile(dir_ / "UP.DAT", testing::TestData(3000));
   testing::RemoteReceiver remote(*line_, true);
   std::vector<std::string> rows;
   remote.reply = [&](int n, uint8_t) {
+    if (n == 3) clock.Advance(65);
     if (n == 9) {  // the last block: the window as it stands
       for (int y = 5; y <= 18; ++y) rows.push_back(screen_.Row(y));
     }
@@ -34,7 +35,7 @@ TEST_F(XmodemTransferTest, UploadShowsTheWindowAndHandsThePortBack) {
     if (XPortIsOpen() && remote.blocks.empty() && line_->Pending() == 0 && line_->Sent().empty()) line_->Push('C');
   };
   line_->TakeSent();
-  XmodemTransfer(2, true, true, 1, "UP.DAT");
+  XmodemTransfer(2, true, true, 1, "UP.DAT", clock);
   line_->on_poll = nullptr;
 
   ASSERT_EQ(rows.size(), 14u);
@@ -45,7 +46,7 @@ TEST_F(XmodemTransferTest, UploadShowsTheWindowAndHandsThePortBack) {
   EXPECT_EQ(inside(8), pad(" Name          : UP.DAT         Block Check  : CRC-CCITT"));
   EXPECT_EQ(inside(10).substr(0, 46), " Total Bytes   : 3000           Chars/Second :");
   EXPECT_EQ(inside(11), pad(" Bytes Sent    : 2944           Current Block: 9"));
-  EXPECT_EQ(inside(13).substr(0, 24), " Elapsed time  : 0 min. ");
+  EXPECT_EQ(inside(13).substr(0, 31), " Elapsed time  : 1 min. 5 sec. ");
   EXPECT_EQ(inside(13).substr(31), " Block Errors : 0" + std::string(15, ' '));
   EXPECT_EQ(inside(15), pad(" Error count   : 0"));
   for (int row : {9, 12, 14, 16}) EXPECT_EQ(rows[row - 5].substr(7, 1), "\xC6") << row;

@@ -5,7 +5,6 @@
 #include "platform/pic.h"
 #include "platform/runtime.h"
 #include "platform/ports.h"
-#include "platform/tests/own_time.h"
 #include "platform/uart.h"
 #include "transfer/tests/xmodem_test_support.h"
 
@@ -129,35 +128,43 @@ TEST_F(XPortTest, TimedReadWaitsOnTheTimeOfDay) {
   // A waiting byte comes at once.
   line_->Push('A');
   pc::Delay(10);
-  EXPECT_FALSE(XPortReadTimed(10, b));
+  EXPECT_FALSE(XPortReadTimed(10, b, clock_));
   EXPECT_EQ(b, 'A');
-  // Silence: 10 s on a clock 100 times as fast, between 9 and 10 of its seconds.
+  // Silence: the wait ends when the seconds value reaches the target,
+  // between n - 1 and n seconds after the call.
   struct Start {
     double at;  // seconds of the day
     int n;
-  } starts[] = {{12 * 3600 + 30.0, 10}, {12 * 3600 + 55.5, 10}, {86399.0, 3}};
+    double waited;
+  } starts[] = {{12 * 3600 + 30.0, 10, 10}, {12 * 3600 + 55.5, 10, 9.5}, {86399.0, 3, 3}};
   for (const Start& s : starts) {
-    XmodemUseTestClock(s.at, 100);
-    const uint64_t t0 = pc::MonotonicMicros(), own0 = pctest::OwnMicros();
+    testing::TestClock clock(s.at);
     b = 0x55;
-    EXPECT_TRUE(XPortReadTimed(s.n, b));
-    const double clock_s = static_cast<double>(pc::MonotonicMicros() - t0) / 1e6 * 100;
-    // Time the host kept the test off the CPU can only make the wait end late.
-    const double own_clock_s = static_cast<double>(pctest::OwnMicros() - own0) / 1e6 * 100;
-    EXPECT_GE(clock_s, s.n - 1 - 0.05) << s.at;
-    EXPECT_LE(own_clock_s, s.n + 0.5) << s.at;
+    EXPECT_TRUE(XPortReadTimed(s.n, b, clock));
+    EXPECT_DOUBLE_EQ(clock.Now() - s.at, s.waited) << s.at;
     EXPECT_EQ(b, 0x55);  // left as it was
   }
   // A byte during the wait ends it.
-  XmodemUseTestClock(12 * 3600.0, 10);
   line_->on_byte = nullptr;
-  screen_.OnStallDo([] {});
-  const uint64_t own0 = pctest::OwnMicros();
+  const double before = clock_.Now();
   pc::Delay(1);
   line_->Push('B');
-  EXPECT_FALSE(XPortReadTimed(30, b));
+  EXPECT_FALSE(XPortReadTimed(30, b, clock_));
   EXPECT_EQ(b, 'B');
-  EXPECT_LT(pctest::OwnMicros() - own0, 1'000'000u);
+  EXPECT_EQ(clock_.Now(), before);
+}
+
+TEST_F(XPortTest, TimedReadOnDosTime) {
+  ASSERT_EQ(XPortOpen(1), 0);
+  XmodemClock& dos = XmodemDosClock();
+  const XmodemTime start = dos.TimeOfDay();
+  const uint64_t t0 = pc::MonotonicMicros();
+  uint8_t b = 0x55;
+  EXPECT_TRUE(XPortReadTimed(2, b, dos));
+  // A busy host can only make the wait end late.
+  EXPECT_GE(pc::MonotonicMicros() - t0, 900'000u);
+  EXPECT_GE((dos.TimeOfDay().second - start.second + 60) % 60, 2);
+  EXPECT_EQ(b, 0x55);
 }
 
 }  // namespace

@@ -80,6 +80,7 @@ struct Frame {
   std::string data;  // kData
   uint8_t end = 0;
   bool check_ok = false;
+  std::string check;  // the check bytes as sent, unescaped
   uint32_t pos() const { return ZHeaderPosition(header); }
 };
 
@@ -156,6 +157,7 @@ class Decoder {
       i += 14;
       f.kind = Frame::kHex;
       f.check_ok = Crc16Of(b, 5) == (b[5] << 8 | b[6]);
+      f.check.assign(reinterpret_cast<const char*>(b + 5), 2);
     } else if (form == 'A' || form == 'C') {
       const int n = form == 'C' ? 9 : 7;
       for (int k = 0; k < n; ++k) {
@@ -166,6 +168,7 @@ class Decoder {
       }
       f.kind = form == 'C' ? Frame::kBin32 : Frame::kBin16;
       f.check_ok = form == 'C' ? Crc32Register(b, 9) == kCrc32Residue : Crc16Of(b, 5) == (b[5] << 8 | b[6]);
+      f.check.assign(reinterpret_cast<const char*>(b + 5), static_cast<size_t>(n - 5));
     } else {
       return -1;
     }
@@ -194,6 +197,7 @@ class Decoder {
       if (c < 0 || c > 255) return false;
       check[k] = static_cast<uint8_t>(c);
     }
+    f.check.assign(reinterpret_cast<const char*>(check), static_cast<size_t>(n));
     std::string covered = f.data + static_cast<char>(f.end);
     const auto* p = reinterpret_cast<const uint8_t*>(covered.data());
     if (crc32_) {

@@ -31,6 +31,8 @@ TEST_F(MenuTest, PopMenuChoices) {
       {"key code of the item", [](auto& s) { s.Type("!"); }, 1},
       {"hot letter of a marked digit", [](auto& s) { s.Type("1"); }, 1},
       {"arrows and Enter", [](auto& s) { s.Key(host::scan::kDown, 0); s.Key(host::scan::kDown, 0); s.Enter(); }, 3},
+      {"End, then Home", [](auto& s) { s.Key(host::scan::kEnd, 0); s.Key(host::scan::kHome, 0); s.Key(host::scan::kDown, 0); s.Enter(); }, 2},
+      {"PgDn is End", [](auto& s) { s.Key(host::scan::kPgDn, 0); s.Enter(); }, 5},
       {"Up wraps to the last", [](auto& s) { s.Key(host::scan::kUp, 0); s.Enter(); }, 5},
       {"Esc", [](auto& s) { s.Escape(); }, 0},
       {"click on an item", [](auto& s) { s.Then([&s] { s.Click(s.FindColumn("XModem/CRC", s.FindRow("XModem/CRC")), s.FindRow("XModem/CRC")); }); }, 2},
@@ -114,6 +116,8 @@ TEST_F(MenuTest, BarMenuChoices) {
       {"Alt letter on the bar", 13, [](auto& s) { s.Alt('D'); s.Enter(); }, 501},
       {"pull-down without items gives its id", 13, [](auto& s) { s.Alt('H'); s.Enter(); }, 1000},
       {"Left wraps around", 13, [](auto& s) { s.Key(host::scan::kLeft, 0); s.Enter(); }, 1000},
+      {"End, then Up, in a pull-down", 289, [](auto& s) { s.Key(host::scan::kEnd, 0); s.Key(host::scan::kUp, 0); s.Enter(); }, 207},
+      {"PgDn and PgUp as in a pop-up menu", 289, [](auto& s) { s.Key(host::scan::kPgDn, 0); s.Key(host::scan::kPgUp, 0); s.Enter(); }, 201},
       {"Esc", 289, [](auto& s) { s.Escape(); }, 0},
       {"click on a title, then an item", 13, [](auto& s) {
          s.Click(10, 1);

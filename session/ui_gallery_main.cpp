@@ -1,5 +1,6 @@
-// ui_gallery: every widget of the toolkit on one desktop, for looking at
-// the toolkit in a real terminal. The bar menu on row 1 opens each demo.
+// ui_gallery: every widget of the toolkit, and the file chooser built on it,
+// on one desktop, for looking at the toolkit in a real terminal. The bar menu
+// on row 1 opens each demo.
 //   ui_gallery [--memory-limit BYTES]   (a small limit shows the toolkit's
 //                                        report when memory runs out)
 #include <cstdlib>
