@@ -39,8 +39,10 @@ port, or to a local program. It has a dialing directory, TTY, ANSI and
 AVATAR emulation, XModem, ZModem and external transfer protocols, a click
 bar and pull-down menus.
 
-The package also holds qs, a full-screen text viewer, and tolvan-install,
-which unpacks the package's archive into a folder of the user's own.")
+The package also holds qs, a full-screen text viewer, tolvan-install,
+which unpacks the package's archive into a folder of the user's own, and
+tolvan-phonebook, which brings published BBS lists into the dialing
+directory.")
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION comm)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)

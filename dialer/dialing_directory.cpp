@@ -116,6 +116,14 @@ class BrowserKeys {
 
 }  // namespace
 
+std::string DialedEntryName() {
+  const DialerState& d = Dialer();
+  if (!d.dialed) return {};
+  auto trimmed = [](std::string s) { return s.erase(s.find_last_not_of(' ') + 1); };
+  const std::string name = trimmed(d.current.Name.str());
+  return name.empty() ? trimmed(d.current.Number.str()) : name;
+}
+
 std::string RunDialingDirectory() {
   ResetDialerState();
   DialerState& d = Dialer();

@@ -13,6 +13,10 @@ namespace dialer {
 // dialed, returns an empty text and leaves the port as it was.
 std::string RunDialingDirectory();
 
+// The entry the latest visit dialed last: its Name, or its Number when it
+// has no name; empty when that visit dialed nothing.
+std::string DialedEntryName();
+
 // The browser's footer, as shown on its message row from column 2.
 extern const char* const kDirectoryFooter;
 

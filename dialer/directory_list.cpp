@@ -56,9 +56,7 @@ DialEntry EntryOfItem(const DirectoryList& list, size_t item) {
   return entry;
 }
 
-std::string DirectoryLine(const DirectoryList& list, size_t item, int first, int last) {
-  if (item < 1 || item > list.Count()) return "Not found";
-  const DialEntry e = EntryOfItem(list, item);
+std::string EntryLine(size_t item, const DialEntry& e) {
   std::string number = std::to_string(item);
   if (number.size() < 4) number.insert(0, 4 - number.size(), ' ');
   std::string line = number + ": " + ui::PadText(e.Name.str(), 30) + "  " +
@@ -67,6 +65,12 @@ std::string DirectoryLine(const DirectoryList& list, size_t item, int first, int
                      std::to_string(e.StopBits) + " ";
   if (e.Clicker == 1) line += "C/CR";
   else if (e.Clicker == 2) line += "C";
+  return line;
+}
+
+std::string DirectoryLine(const DirectoryList& list, size_t item, int first, int last) {
+  if (item < 1 || item > list.Count()) return "Not found";
+  const std::string line = EntryLine(item, EntryOfItem(list, item));
   if (first < 1) first = 1;
   if (last < first || static_cast<size_t>(first) > line.size()) return {};
   return line.substr(static_cast<size_t>(first - 1), static_cast<size_t>(last - first + 1));

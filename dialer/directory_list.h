@@ -33,5 +33,7 @@ DialEntry EntryOfItem(const DirectoryList& list, size_t item);
 // parity-data-stop ("N-8-1"), a blank and the Clicker mark ("C/CR" for 1, "C"
 // for 2, nothing otherwise). "Not found" for an item that is not there.
 std::string DirectoryLine(const DirectoryList& list, size_t item, int first, int last);
+// The whole line of a record shown as item.
+std::string EntryLine(size_t item, const DialEntry& e);
 
 }  // namespace dialer

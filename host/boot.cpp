@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
 
 #include "host/line_backends.h"
@@ -29,7 +30,12 @@ void BootProgram(int argc, char** argv) {
 
   const std::filesystem::path program_dir = ProgramDir();
   pc::MachineConfig config = MachineFromFile(file, program_dir, ShippedFolders(program_dir));
-  const BackendOptions options{file.phonebook};
+  // Without a phonebook key the modem reads phonebook.txt of the TOLVAN
+  // folder (the current one), where tolvan-phonebook puts its numbers.
+  BackendOptions options{file.phonebook};
+  std::error_code ec;
+  if (options.phonebook.empty() && std::filesystem::is_regular_file(kDefaultPhoneBookName, ec))
+    options.phonebook = PhoneBookPath(file, std::filesystem::current_path(ec));
   for (int n = 0; n < 4; ++n) {
     if (file.com[n].kind == "none") continue;
     std::string error;

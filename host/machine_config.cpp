@@ -331,15 +331,16 @@ MachineFile ParseMachineConfig(const std::string& text, const fs::path& source,
 
 namespace {
 
-// Where machine.cfg is looked for, in order.
-std::vector<fs::path> MachineConfigCandidates(bool& explicit_file) {
+// Where machine.cfg is looked for, in order: tolvan_folder's own (the
+// current folder when empty) unless TOLVAN_MACHINE_CFG names one.
+std::vector<fs::path> MachineConfigCandidates(bool& explicit_file, const fs::path& tolvan_folder = {}) {
   std::vector<fs::path> candidates;
   const char* named = std::getenv("TOLVAN_MACHINE_CFG");
   explicit_file = named != nullptr && *named != '\0';
   if (explicit_file) {
     candidates.emplace_back(named);
   } else {
-    candidates.emplace_back("machine.cfg");
+    candidates.push_back(tolvan_folder.empty() ? fs::path("machine.cfg") : tolvan_folder / "machine.cfg");
     const char* xdg = std::getenv("XDG_CONFIG_HOME");
     const fs::path config_home = xdg != nullptr && *xdg == '/' ? fs::path(xdg) : HomeDir() / ".config";
     candidates.push_back(config_home / "tolvan" / "machine.cfg");
@@ -349,9 +350,9 @@ std::vector<fs::path> MachineConfigCandidates(bool& explicit_file) {
 
 }  // namespace
 
-MachineFile LoadMachineConfig(std::vector<ConfigError>& errors) {
+MachineFile LoadMachineConfig(std::vector<ConfigError>& errors, const fs::path& tolvan_folder) {
   bool explicit_file = false;
-  const std::vector<fs::path> candidates = MachineConfigCandidates(explicit_file);
+  const std::vector<fs::path> candidates = MachineConfigCandidates(explicit_file, tolvan_folder);
   for (const auto& path : candidates) {
     struct stat st;
     const bool present = stat(path.c_str(), &st) == 0;
@@ -373,6 +374,10 @@ MachineFile LoadMachineConfig(std::vector<ConfigError>& errors) {
     return ParseMachineConfig(text.str(), path, errors);
   }
   return ParseMachineConfig("", fs::path(), errors);
+}
+
+fs::path PhoneBookPath(const MachineFile& file, const fs::path& folder) {
+  return file.phonebook.empty() ? folder / kDefaultPhoneBookName : file.phonebook;
 }
 
 fs::path ProgramDir() {
@@ -397,7 +402,8 @@ std::vector<fs::path> OwnHostFiles(const MachineFile& file, const fs::path& prog
   // be read at the next start.
   for (const fs::path& p : MachineConfigCandidates(explicit_file)) own.push_back(fs::absolute(p, ec));
   if (!file.source.empty()) own.push_back(file.source);
-  if (!file.phonebook.empty()) own.push_back(fs::absolute(file.phonebook, ec));
+  // The phone book, also the default one in the TOLVAN folder before it exists.
+  own.push_back(fs::absolute(PhoneBookPath(file, fs::current_path(ec)), ec));
   // What the machine writes: the speaker's recording, printers into files.
   if (file.speaker.kind == SpeakerSpec::Kind::kWav) own.push_back(fs::absolute(file.speaker.wav, ec));
   for (const pc::PrinterConfig& lpt : file.lpt)

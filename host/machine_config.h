@@ -12,6 +12,7 @@
 //                                                 C: = DefaultDriveC(), H: = home)
 //   lpt1..lpt3     file:PATH | pipe:COMMAND | none   (default none)
 //   phonebook      file of "number = host[:port] [telnet|raw]" lines for the modem
+//                  (default: phonebook.txt in the TOLVAN folder, when it is there)
 //   program.NAME   host executable for a DOS program name (program.QSCROLL.EXE = /usr/bin/less);
 //                  a name without "/" is looked up in PATH
 //   speaker        audio | bell | off | wav:PATH       (default audio)
@@ -65,7 +66,14 @@ struct ConfigError {
 MachineFile ParseMachineConfig(const std::string& text, const std::filesystem::path& source,
                                std::vector<ConfigError>& errors);
 // Finds and reads machine.cfg as described above; defaults when none exists.
-MachineFile LoadMachineConfig(std::vector<ConfigError>& errors);
+// folder: where the TOLVAN folder's own machine.cfg is looked for (the
+// current folder when empty).
+MachineFile LoadMachineConfig(std::vector<ConfigError>& errors, const std::filesystem::path& folder = {});
+
+// The virtual modem's phone book for a TOLVAN folder: the file machine.cfg
+// names, else phonebook.txt in the folder (which need not exist).
+inline constexpr const char* kDefaultPhoneBookName = "phonebook.txt";
+std::filesystem::path PhoneBookPath(const MachineFile& file, const std::filesystem::path& folder);
 
 // The folder holding the running program (/proc/self/exe's folder).
 std::filesystem::path ProgramDir();
@@ -79,7 +87,8 @@ std::filesystem::path HomeDir();
 std::filesystem::path DefaultDriveC();
 
 // The host files no download may touch (MachineConfig::own_files): every
-// place machine.cfg is looked for and the one read, the phone book, the
+// place machine.cfg is looked for and the one read, the phone book (the
+// named one, else phonebook.txt of the current folder), the
 // speaker's recording and the printers' files, the programs, and the
 // shipped files in the programs' folder and in each of shipped_dirs.
 std::vector<std::filesystem::path> OwnHostFiles(const MachineFile& file, const std::filesystem::path& program_dir,

@@ -235,6 +235,7 @@ uint32_t ComCurrentSpeed() { return State().speed; }
 uint8_t ComLineStatus() { return State().line_status; }
 int16_t ComReceiveCount() { return State().rx_count; }
 uint32_t ComLostBytes() { return State().lost_bytes; }
+ComTraffic ComLineTraffic() { return State().traffic; }
 
 void ComResetForTests() {
   detail::ComState& s = State();

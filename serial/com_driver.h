@@ -101,6 +101,15 @@ int16_t ComReceiveCount();
 // full, or they came after an overrun before the next read.
 uint32_t ComLostBytes();
 
+// Bytes the handler has read from and written to the UART since start-up,
+// flow control characters included. They keep counting across ComInit,
+// ComOpen and ComClose, so a caller takes the difference over a period.
+struct ComTraffic {
+  uint32_t received = 0;
+  uint32_t sent = 0;
+};
+ComTraffic ComLineTraffic();
+
 // Back to the state before any ComInit (for tests): no rings, no port,
 // default settings and tables.
 void ComResetForTests();

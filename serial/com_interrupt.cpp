@@ -32,6 +32,7 @@ void Received() {
   detail::ComState& s = State();
   detail::KickTransmit();
   uint8_t b = pc::inb(s.base + reg::kData);
+  ++s.traffic.received;
   if (ComXonFlow) {
     if (b == detail::kXon) {
       s.tx_held = false;
@@ -72,6 +73,7 @@ void TransmitterEmpty() {
       return;
     }
     pc::outb(s.base + reg::kData, detail::kXoff);
+    ++s.traffic.sent;
     s.xoff_pending = false;
     s.xoff_sent = true;
     return;
@@ -81,6 +83,7 @@ void TransmitterEmpty() {
     return;
   }
   pc::outb(s.base + reg::kData, s.tx.buffer[s.tx.read]);
+  ++s.traffic.sent;
   s.tx.read = s.tx.Next(s.tx.read);
 }
 

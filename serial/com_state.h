@@ -58,6 +58,7 @@ struct ComState {
   XonHook xon_hook = ComPutByte;  // what the terminal sets it to; a test may replace it
   PortAddress ports[4] = {kDefaultPortTable[0], kDefaultPortTable[1], kDefaultPortTable[2], kDefaultPortTable[3]};
   bool exit_proc_added = false;
+  ComTraffic traffic;  // not reset by ComInit
 };
 
 extern ComState g_state;

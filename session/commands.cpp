@@ -8,6 +8,7 @@
 #include "dialer/dialing_directory.h"
 #include "platform/cpu.h"
 #include "serial/com_driver.h"
+#include "session/capture.h"
 #include "session/click_bar.h"
 #include "session/modem_control.h"
 #include "session/own_files.h"
@@ -15,6 +16,7 @@
 #include "session/system_info.h"
 #include "session/system_menu.h"
 #include "session/terminal_state.h"
+#include "session/usage_log.h"
 #include "session/utilities.h"
 #include "transfer/ext_protocols.h"
 #include "transfer/protocol_menu.h"
@@ -34,6 +36,10 @@ void CmdExit() {
 void CmdDialingDirectory() {
   const std::string text = dialer::RunDialingDirectory();
   if (!text.empty()) DrawClickBar(text);
+  if (serial::ComCarrier() && !CallUp()) {
+    NoteDialed(dialer::DialedEntryName());
+    WatchCarrier();
+  }
 }
 
 void CmdProtocolMenu(int direction) {
@@ -82,6 +88,8 @@ void CmdFullHelp() { FullHelp(); }
 
 void CmdScrollBack() { ShowScrollBack(); }
 
+void CmdCapture() { ToggleCapture(); }
+
 void CmdSetupItem(int id) {
   switch (id) {
     case 402: TerminalOptionsDialog(); break;
@@ -129,6 +137,7 @@ void DispatchCommandKey(uint8_t scan) {
     case 0x82: CmdCycleClickMode(); break;             // Alt-minus
     case 0x3B: CmdMainHelp(); break;                   // F1
     case 0x30: CmdScrollBack(); break;                 // Alt-B
+    case 0x26: CmdCapture(); break;                    // Alt-L
     default:
       if (scan >= 0x78 && scan <= 0x81) CmdMacro(scan - 0x78 + 1);  // Alt-1 .. Alt-0
       break;

@@ -24,6 +24,7 @@ void CmdCycleClickMode();
 void CmdMainHelp();
 void CmdFullHelp();
 void CmdScrollBack();
+void CmdCapture();               // Alt-L: capture file on or off
 // Setup pages from the system menu (402 ... 409); each ends with ReloadSetup.
 void CmdSetupItem(int id);
 // After the terminal options: the open port re-set from the main copy's

@@ -13,13 +13,20 @@
 // better served staying on line. While the presentation waits for the
 // remote's 0x0E and 0x0F, a key ends it as it ends every other wait of the
 // recognisers, so a remote that stops sending cannot hold the terminal.
+//
+// What the recognisers show goes to the capture file like any received
+// byte, except the start of a ZModem request, which belongs to the
+// download it starts.
 #include "session/remote_start.h"
+
+#include <string>
 
 #include "config/setup_file.h"
 #include "emulation/emulation.h"
 #include "platform/cpu.h"
 #include "platform/runtime.h"
 #include "serial/com_driver.h"
+#include "session/capture.h"
 #include "session/terminal_state.h"
 #include "transfer/zmodem.h"
 #include "ui/mouse.h"
@@ -32,10 +39,15 @@ namespace {
 
 constexpr uint8_t kSo = 0x0E, kSi = 0x0F, kCan = 0x18;
 
-void Show(uint8_t b) {
+void Draw(uint8_t b) {
   ui::MouseHide();
   EmuFeedByte(b);
   ui::MouseShow();
+}
+
+void Show(uint8_t b) {
+  Draw(b);
+  CaptureReceived(b);
 }
 
 // The next received byte; false when a key was pressed first (it stays
@@ -54,8 +66,9 @@ bool ZmodemReceiveHere(std::string_view directory, bool display) {
   return ok;
 }
 
-// Starts with the '*' in b. True with the byte to show next in b.
-bool AutoZmodemDetector(uint8_t& b) {
+// Starts with the '*' in b. True with the byte to show next in b;
+// of_download when that byte ended a request that started a download.
+bool AutoZmodemDetector(uint8_t& b, bool& of_download) {
   auto expected = [](int i, uint8_t c) {
     switch (i) {
       case 0: return c == '*';
@@ -64,17 +77,24 @@ bool AutoZmodemDetector(uint8_t& b) {
       default: return c == '0';
     }
   };
-  Show(b);
+  // Shown at once, captured only once it is clear they start no download.
+  std::string held(1, static_cast<char>(b));
+  Draw(b);
   for (int i = 0; i < 5; ++i) {
-    if (!NextByte(b)) return false;
-    if (!expected(i, b)) return true;
+    const bool got = NextByte(b);
+    if (!got || !expected(i, b)) {
+      CaptureReceived(held);
+      return got;
+    }
     if (i == 4) break;
-    Show(b);
+    held += static_cast<char>(b);
+    Draw(b);
   }
   ui::SavedScreen screen;
   screen.Save();
   ZmodemReceiveHere(Settings().main.DownloadDir.str(), true);
   screen.Restore();
+  of_download = true;
   return true;
 }
 
@@ -143,8 +163,9 @@ char GraphicsAdapterReply(int display_type) {
   }
 }
 
-bool RemoteStartSequences(uint8_t& b) {
-  if (Settings().main.AutoZmodem == 1 && b == '*' && !AutoZmodemDetector(b)) return false;
+bool RemoteStartSequences(uint8_t& b, bool& of_download) {
+  of_download = false;
+  if (Settings().main.AutoZmodem == 1 && b == '*' && !AutoZmodemDetector(b, of_download)) return false;
   if (b == kSo && !GraphicsPresentation(b)) return false;
   return true;
 }

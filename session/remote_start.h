@@ -8,8 +8,9 @@ namespace tolvan {
 
 // Runs the recognisers on received byte b. Returns false when the step ends
 // without a byte to show (a key was pressed meanwhile); otherwise b holds the
-// byte to show.
-bool RemoteStartSequences(uint8_t& b);
+// byte to show. of_download is set when b is the last byte of a ZModem
+// request that started a download: it is shown, but it is not captured.
+bool RemoteStartSequences(uint8_t& b, bool& of_download);
 
 // The presentation's answer to the display adapter class (ui::SystemInfo's
 // display_type): '1' CGA and MCGA, '3' EGA, '6' VGA, '-' none usable.

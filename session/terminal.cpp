@@ -10,6 +10,7 @@
 #include "platform/runtime.h"
 #include "serial/com_driver.h"
 #include "session/click_bar.h"
+#include "session/capture.h"
 #include "session/click_bar_text.h"
 #include "session/commands.h"
 #include "session/first_run.h"
@@ -18,6 +19,7 @@
 #include "session/remote_start.h"
 #include "session/scrollback.h"
 #include "session/terminal_state.h"
+#include "session/usage_log.h"
 #include "ui/keys.h"
 #include "ui/mouse.h"
 #include "ui/screen.h"
@@ -40,11 +42,14 @@ void SelectEmulation(int terminal_type) {
   }
 }
 
-void ShowReceivedByte(uint8_t b) {
+// capture: false for the last byte of a ZModem request, which belongs to
+// the download it started.
+void ShowReceivedByte(uint8_t b, bool capture) {
   ui::MouseHide();
   if (Settings().main.TerminalType == 1) EmuWriteChar(b);
   else EmuFeedByte(b);
   RecordReceived(b);
+  if (capture) CaptureReceived(b);
   ui::MouseShow();
 }
 
@@ -55,9 +60,12 @@ void HandleKey() {
     case 2: serial::ComSendBreak(); break;  // Ctrl-B
     case 3: break;                  // Ctrl-C is never sent
     default:
-      // A password the line asks for itself stays out of the scroll-back.
-      if (!serial::ComLineTakesSecret()) RecordTyped(c);
       serial::ComPutByte(c);
+      // A password the line asks for itself stays out of the scroll-back and the log.
+      if (!serial::ComLineTakesSecret()) {
+        RecordTyped(c);
+        NoteSent(c);
+      }
       break;
   }
 }
@@ -71,7 +79,11 @@ void NoteLostBytesAtExit() {
 }  // namespace
 
 TerminalState& Term() { return g_terminal; }
-void ResetTerminalState() { g_terminal = TerminalState{}; }
+void ResetTerminalState() {
+  g_terminal = TerminalState{};
+  ResetCaptureState();
+  ResetUsageLogState();
+}
 
 void OpeningScreen() {
   ui::ScreenClear(0x20, ' ');
@@ -124,6 +136,8 @@ bool TerminalPass(bool& busy) {
   TerminalState& t = Term();
   busy = false;
   UpdateClickBarClock();
+  WatchCarrier();
+  ReportCaptureFailure();
 
   t.left = t.middle = t.right = false;
   t.mouse_x = t.mouse_y = 0;
@@ -134,7 +148,8 @@ bool TerminalPass(bool& busy) {
   uint8_t b = 0;
   if (serial::ComGetByte(b)) {
     busy = true;
-    if (RemoteStartSequences(b)) ShowReceivedByte(b);
+    bool of_download = false;
+    if (RemoteStartSequences(b, of_download)) ShowReceivedByte(b, !of_download);
   }
 
   if (pc::rt::KeyPressed()) {
@@ -169,6 +184,8 @@ void RunTerminal() {
   if (!StartTerminal()) return;
   ProtectOwnFiles();
   TerminalLoop();
+  EndUsageLog();
+  StopCapture();
   CloseScrollBack();
   ShutdownPort();
 }

@@ -7,6 +7,7 @@
 #include "serial/com_driver.h"
 #include "session/commands.h"
 #include "session/file_chooser.h"
+#include "session/usage_log.h"
 #include "ui/menu.h"
 #include "ui/message_box.h"
 #include "ui/mouse.h"
@@ -147,7 +148,9 @@ bool ExitConfirmation() {
 void SendMacro(std::string_view macro) {
   const size_t end = macro.find("^M");
   if (end == std::string_view::npos) return;
-  serial::ComPutString(std::string(macro.substr(0, end)) + "\r");
+  const std::string sent = std::string(macro.substr(0, end)) + "\r";
+  serial::ComPutString(sent);
+  NoteSent(sent);
   CommandPause(200);
 }
 

@@ -5,6 +5,7 @@
 #include "config/setup_file.h"
 #include "platform/dos.h"
 #include "platform/runtime.h"
+#include "transfer/transfer_log.h"
 #include "transfer/folders.h"
 #include "transfer/xmodem.h"
 #include "transfer/zmodem.h"
@@ -63,7 +64,11 @@ void RunExternal(int direction, const ExtProtocolTable& table, int entry, const 
   if (needs_names) files.push_back(path);
   // A download program names the files it writes after what the remote
   // sends: it runs in the download folder, never beside TOLVAN's own files.
-  RunExternalProtocol(batch, files, Settings().main.ComPort, download ? Settings().main.DownloadDir.str() : "");
+  const bool ran = RunExternalProtocol(batch, files, Settings().main.ComPort,
+                                       download ? Settings().main.DownloadDir.str() : "") == 0;
+  // The program's exit code is all there is to say how it went.
+  RecordTransfer({table.Names[entry].str(), download, needs_names ? path : "",
+                  ran && pc::dos::ExitCode() == 0 ? "OK" : "failed"});
   saved.Restore();
 }
 

@@ -4,6 +4,7 @@
 #include "platform/cpu.h"
 #include "platform/ports.h"
 #include "platform/speaker.h"
+#include "transfer/transfer_log.h"
 #include "transfer/xmodem_window.h"
 #include "transfer/xport.h"
 #include "ui/saved_screen.h"
@@ -22,6 +23,12 @@ uint32_t LineSpeedOf(int port) {
   const uint32_t divisor = pc::inb(base) | pc::inb(static_cast<uint16_t>(base + 1)) << 8;
   pc::outb(lcr_port, lcr);
   return 115200 / (divisor == 0 ? 65536 : divisor);
+}
+
+void Record(int direction, bool use_crc, bool use_1k, std::string_view file_name, uint8_t result) {
+  const bool ok = result == kXmodemComplete || result == kXmodemSecondEotTimeout;
+  RecordTransfer({use_1k ? "XModem-1K" : use_crc ? "XModem/CRC" : "XModem", direction == 1,
+                  std::string(file_name), ok ? "OK" : "failed"});
 }
 
 }  // namespace
@@ -74,6 +81,7 @@ void XmodemTransfer(int direction, bool use_crc, bool use_1k, int port, std::str
   } else {
     result = kXmodemBadDirection;
   }
+  if (direction == 1 || direction == 2) Record(direction, use_crc, use_1k, file_name, result);
   XmodemShowResult(result);
   saved.Restore();
   saved.Done();

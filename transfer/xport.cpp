@@ -32,6 +32,7 @@ struct XPortState {
   Ring<kXPortTxSize> tx;
   uint8_t saved_ier = 0, saved_mcr = 0, saved_mask = 0;
   pc::InterruptHandler saved_vector = nullptr;
+  serial::ComTraffic traffic;
 };
 XPortState g_port;
 
@@ -187,6 +188,7 @@ void XPortInterrupt() {
     switch (iir & 0x06) {
       case 0x04: {  // received data
         const uint8_t b = pc::inb(s.base);
+        ++s.traffic.received;
         if (s.rx.count < kXPortRxSize) {
           s.rx.data[s.rx.write] = b;
           s.rx.write = s.rx.Next(s.rx.write);
@@ -199,6 +201,7 @@ void XPortInterrupt() {
           pc::outb(s.ier, pc::inb(s.ier) & static_cast<uint8_t>(~kIerTx));
         } else if (pc::inb(s.lsr) & kLsrThre) {
           pc::outb(s.base, s.tx.data[s.tx.read]);
+          ++s.traffic.sent;
           s.tx.read = s.tx.Next(s.tx.read);
           --s.tx.count;
         }
@@ -213,6 +216,8 @@ void XPortInterrupt() {
   }
   pc::outb(pc::pic::kCommandPort, pc::pic::kEoi);
 }
+
+serial::ComTraffic XPortLineTraffic() { return g_port.traffic; }
 
 void XPortResetForTests() {
   if (g_port.open) pc::RemoveExitProc(XPortClose);

@@ -8,6 +8,7 @@
 #pragma once
 #include <cstdint>
 
+#include "serial/com_driver.h"
 #include "transfer/xmodem_clock.h"
 
 namespace tolvan {
@@ -49,6 +50,10 @@ void XPortPutByte(uint8_t byte);
 // between seconds - 1 and seconds after the call, when the seconds value of
 // the time of day reaches the target.
 bool XPortReadTimed(int seconds, uint8_t& byte, XmodemClock& clock);
+
+// Bytes the layer's routine has read from and written to the UART since
+// start-up, over every transfer (the serial driver counts its own).
+serial::ComTraffic XPortLineTraffic();
 
 // The layer's UART interrupt routine (installed on the port's vector).
 void XPortInterrupt();

@@ -18,6 +18,7 @@
 #include "transfer/zmodem_file_info.h"
 #include "transfer/zmodem_frames.h"
 #include "transfer/zmodem_status.h"
+#include "transfer/transfer_log.h"
 #include "ui/screen.h"
 
 namespace tolvan::zmodem {
@@ -151,6 +152,8 @@ class Receiver {
       const uint32_t rate = Rate();
       ZShowFrame(s_, c);
       CloseFile();
+      RecordTransfer({"ZModem", true, incoming_.name.empty() ? incoming_.raw_name : incoming_.name,
+                      c == ZEOF ? "OK" : c == ZSKIP ? "skipped" : "failed"});
       ZShowStatus(s_, RateText(rate));
       if (c != ZEOF && c != ZSKIP) return c;
       const int d = ReceiverStart();

@@ -17,6 +17,7 @@
 #include "transfer/zmodem_frames.h"
 #include "transfer/zmodem_port.h"
 #include "transfer/zmodem_status.h"
+#include "transfer/transfer_log.h"
 
 namespace tolvan::zmodem {
 namespace {
@@ -31,6 +32,17 @@ class Sender {
   ~Sender() { CloseFile(); }
 
   bool Run(std::string_view path, bool finish_session) {
+    int outcome = kError;
+    const bool attempted = Send(path, finish_session, outcome);
+    RecordTransfer({"ZModem", false, file_name_.empty() ? std::string(path) : file_name_,
+                    outcome == 0 ? "OK" : outcome == ZSKIP ? "skipped" : "failed"});
+    return attempted;
+  }
+
+ private:
+  // outcome: 0 when the file went over whole, ZSKIP when the receiver
+  // declined it, otherwise an error.
+  bool Send(std::string_view path, bool finish_session, int& outcome) {
     if (!s_.link.Carrier()) {
       ZShowStatus(s_, "Lost carrier");
       s_.link.Pause(2000);
@@ -43,6 +55,7 @@ class Sender {
       return false;
     }
     size_ = found.size;
+    file_name_ = found.name;
     ZShowName(s_, found.name);
     ZShowSize(s_, size_);
     ZShowEstimate(s_, size_);
@@ -65,6 +78,7 @@ class Sender {
     file_open_ = true;
     start_us_ = s_.link.NowMicros();
     const int c = SendFileHeader();
+    outcome = c;
     const uint64_t seconds = (s_.link.NowMicros() - start_us_) / 1'000'000;
     const auto rate = static_cast<uint32_t>(size_ / (seconds == 0 ? 1 : seconds));
     CloseFile();
@@ -75,7 +89,6 @@ class Sender {
     return true;
   }
 
- private:
   int GetReceiverInit() {
     ZShowStatus(s_, "Getting info.");
     for (int i = 0; i < kInitHeaders; ++i) {
@@ -384,6 +397,7 @@ class Sender {
   ZSession& s_;
   std::array<uint8_t, kBufferSize> info_{};
   uint32_t size_ = 0;
+  std::string file_name_;  // as offered to the receiver
   pc::dos::Handle file_ = 0;
   bool file_open_ = false;
   uint16_t receiver_buffer_ = 0;

@@ -206,6 +206,10 @@ TEST_F(MachineConfigTest, LookupOrder) {
   const MachineFile here = host::LoadMachineConfig(errors);
   EXPECT_EQ(here.line_speedup, 4u);
   EXPECT_EQ(here.source, root_ / "dl" / "machine.cfg");  // absolute, for child programs
+  // A TOLVAN folder other than the current one has its own machine.cfg.
+  write(root_ / "other" / "machine.cfg", "line_speedup = 6\n");
+  EXPECT_EQ(host::LoadMachineConfig(errors, root_ / "other").line_speedup, 6u);
+  EXPECT_EQ(host::LoadMachineConfig(errors, root_ / "home").line_speedup, 3u);
   write(root_ / "named.cfg", "line_speedup = 5\n");
   setenv("TOLVAN_MACHINE_CFG", (root_ / "named.cfg").c_str(), 1);
   EXPECT_EQ(host::LoadMachineConfig(errors).line_speedup, 5u);
@@ -226,6 +230,15 @@ TEST_F(MachineConfigTest, LookupOrder) {
   host::LoadMachineConfig(errors);
   ASSERT_EQ(errors.size(), 1u);
   EXPECT_EQ(errors[0].message, "machine.cfg:2: unknown key 'coom1'");
+}
+
+TEST_F(MachineConfigTest, PhoneBookIsTheNamedFileElseOneInTheFolder) {
+  std::vector<ConfigError> errors;
+  const MachineFile none = host::ParseMachineConfig("com1 = modem\n", root_ / "machine.cfg", errors);
+  EXPECT_EQ(host::PhoneBookPath(none, root_ / "dl"), root_ / "dl" / "phonebook.txt");
+  const MachineFile named = host::ParseMachineConfig("phonebook = phones.txt\n", root_ / "machine.cfg", errors);
+  EXPECT_EQ(host::PhoneBookPath(named, root_ / "dl"), root_ / "phones.txt");
+  EXPECT_TRUE(errors.empty());
 }
 
 TEST_F(MachineConfigTest, MachineTakesDefaultsAndOverrides) {
@@ -289,6 +302,10 @@ TEST_F(MachineConfigTest, DefaultDrivesKeepDownloadsApartFromTheFolderTolvanRuns
       Parse("phonebook = phones.txt\nspeaker = wav:tune.wav\nlpt2 = file:print.txt\n", errors), prog, {prog});
   for (const char* name : {"phones.txt", "tune.wav", "print.txt"})
     EXPECT_NE(std::find(m.own_files.begin(), m.own_files.end(), root_ / name), m.own_files.end()) << name;
+  // Without a phonebook key, the one the modem would read, there or not yet.
+  const pc::MachineConfig plain = host::MachineFromFile(Parse("", errors), prog, {prog});
+  EXPECT_NE(std::find(plain.own_files.begin(), plain.own_files.end(), root_ / "phonebook.txt"),
+            plain.own_files.end());
 }
 
 TEST(MachineConfig, ProgramDirIsTheRunningProgramsFolder) {

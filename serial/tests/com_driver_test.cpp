@@ -125,6 +125,23 @@ TEST_F(ComDriver, XonXoffBytesAreFlowControlOnlyWhenEnabled) {
   }
 }
 
+TEST_F(ComDriver, LineTrafficCountsEveryByteBothWaysAcrossReinit) {
+  ComXonFlow = true;
+  OpenCom1();
+  Feed("ab\x13" "c\x11");  // flow control bytes came over the line too
+  ComPutString("xyz");
+  ASSERT_TRUE(WaitSent(3));
+  pc::HaltFor(2000);
+  EXPECT_EQ(ComLineTraffic().received, 5u);
+  EXPECT_EQ(ComLineTraffic().sent, 3u);
+  // A transfer's re-initialisation keeps the count going.
+  ComInit(2048, 2048, 0, 0, 0);
+  OpenCom1();
+  Feed("de");
+  EXPECT_EQ(ComLineTraffic().received, 7u);
+  EXPECT_EQ(ComLineTraffic().sent, 3u);
+}
+
 TEST_F(ComDriver, RemoteXoffHoldsTransmission) {
   ComXonFlow = true;
   OpenCom1();

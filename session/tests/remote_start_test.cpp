@@ -27,15 +27,6 @@ class RemoteStartTest : public TerminalFixture {
   }
   // Runs the loop until the line has delivered everything and the driver's
   // ring is empty.
-  void Run(std::string_view bytes) {
-    line_->Push(bytes);
-    bool busy = true;
-    for (int idle = 0; idle < 20;) {
-      TerminalPass(busy);
-      if (busy || line_->Pending() || serial::ComCharReady()) idle = 0;
-      else ++idle, pc::Delay(1);
-    }
-  }
   std::string Screen() {
     std::string s;
     for (int y = 1; y <= 24; ++y) s += screen_.Row(y) + "\n";
@@ -67,7 +58,7 @@ TEST_F(RemoteStartTest, SequencesThatDoNotCompleteAreOnlyShown) {
   for (const Case& c : cases) {
     const std::string plain = PlainScreen(c.bytes);
     Settings().main.AutoZmodem = c.auto_zmodem;
-    Run(c.bytes);
+    RunLoop(c.bytes);
     EXPECT_EQ(Screen(), plain) << c.what;
     EXPECT_EQ(line_->TakeSent(), "") << c.what;
     VideoFillRegion(1, 1, 80, 24, 7, ' ');
@@ -83,10 +74,10 @@ TEST_F(RemoteStartTest, AKeyEndsTheWaitAndIsHandledNormally) {
     if (!typed) screen_.Type("q");
     typed = true;
   });
-  Run("**");
+  RunLoop("**");
   EXPECT_TRUE(typed);
   EXPECT_EQ(line_->TakeSent(), "q");
-  Run("\x18" "B00");  // the rest is shown as plain bytes then
+  RunLoop("\x18" "B00");  // the rest is shown as plain bytes then
   EXPECT_EQ(line_->TakeSent(), "");
 }
 
@@ -99,7 +90,7 @@ TEST_F(RemoteStartTest, PresentationThatStopsHalfWayIsEndedByAKey) {
     if (!typed) screen_.Type("z");
     typed = true;
   });
-  Run("\x0e\x0e\x0f" "no picture after all");
+  RunLoop("\x0e\x0e\x0f" "no picture after all");
   EXPECT_EQ(line_->TakeSent(), "\x0e\x0e\x0f" "6z");
   EXPECT_NE(screen_.Row(1).find("no picture after all"), std::string::npos);
 }

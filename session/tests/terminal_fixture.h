@@ -16,6 +16,7 @@
 #include "platform/cpu.h"
 #include "platform/machine.h"
 #include "serial/com_driver.h"
+#include "session/terminal.h"
 #include "session/terminal_state.h"
 #include "ui/toolkit.h"
 
@@ -58,6 +59,18 @@ class TerminalFixture : public ::testing::Test {
     Settings().first_run = false;
     serial::ComInit(1024, 1024, 0, 0, 0);
     ASSERT_TRUE(serial::ComOpen(1, 2400, 'N', 8, 1));
+  }
+
+  // Runs the terminal loop until the line has delivered bytes and the
+  // driver's ring is empty.
+  void RunLoop(std::string_view bytes = {}) {
+    line_->Push(bytes);
+    bool busy = true;
+    for (int idle = 0; idle < 20;) {
+      TerminalPass(busy);
+      if (busy || line_->Pending() || serial::ComCharReady()) idle = 0;
+      else ++idle, pc::Delay(1);
+    }
   }
 
   // Lets the emulated line carry what was sent.

@@ -19,7 +19,7 @@ done
 # A line only the installed copy of the main help has, to see where it came from.
 printf 'Installed copy of the main help\r\n' >> "$DATA/mainmenu.hlp"
 
-programs=(tolvan qs tolvan-install)
+programs=(tolvan qs tolvan-install tolvan-phonebook)
 version=$(sed -n 's/^CMAKE_PROJECT_VERSION:[A-Z]*=//p' "$BUILD/CMakeCache.txt")
 for p in "${programs[@]}"; do
   [ -x "$PREFIX/bin/$p" ] || e2e_fail "$PREFIX/bin/$p is not installed"

@@ -16,7 +16,7 @@ rm -f "$deb"
 cmake --build "$BUILD" --target package > "$E2E_DIR/cpack.log" 2>&1 || { cat "$E2E_DIR/cpack.log" >&2; e2e_fail "the package target failed"; }
 [ -f "$deb" ] || e2e_fail "no $deb"
 
-programs=(tolvan qs tolvan-install)
+programs=(tolvan qs tolvan-install tolvan-phonebook)
 dpkg-deb -c "$deb" | awk '{print $NF}' > "$E2E_DIR/contents"
 expected=(./usr/share/doc/tolvan/copyright ./usr/share/tolvan/TOLVAN.XXX ./usr/share/man/man5/machine.cfg.5.gz)
 for p in "${programs[@]}"; do expected+=("./usr/bin/$p" "./usr/share/man/man1/$p.1.gz"); done

@@ -6,6 +6,7 @@
 #include "host/line_backends.h"
 #include "transfer/folders.h"
 #include "transfer/protocol_menu.h"
+#include "transfer/tests/transfer_records.h"
 #include "transfer/tests/lrzsz_peer.h"
 #include "transfer/tests/xmodem_test_support.h"
 
@@ -119,8 +120,10 @@ TEST_F(MenuLrzsz, DownloadWithRzFromPathLandsInTheDownloadFolder) {
   // "RZ", as the form stores it, is lrzsz's rz on PATH; no names needed.
   WriteEntry("lrzsz ZModem", "RZ", "SZ", "L", "N");
   screen_.Type("l");
+  RecordedTransfers();
   ChooseProtocol(1, {});
   EXPECT_EQ(peer.Wait(), 0);
+  EXPECT_EQ(RecordedTransfers(), std::vector<std::string>{"lrzsz ZModem download OK"});
   EXPECT_EQ(testing::ReadFile(dir_ / "IN" / "sent.bin"), data);  // the folder made for it
   EXPECT_FALSE(std::filesystem::exists(dir_ / "machine.cfg"));
   EXPECT_EQ(CurrentDirectory(), "C:\\");

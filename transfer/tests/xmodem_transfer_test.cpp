@@ -2,7 +2,9 @@
 // driver and given back, the status window, the result line and its beeps;
 // and the window's value formats.
 #include "platform/ports.h"
+#include "transfer/tests/transfer_records.h"
 #include "transfer/tests/xmodem_peers.h"
+#include "transfer/xport.h"
 #include "transfer/xmodem.h"
 #include "transfer/xmodem_window.h"
 #include "ui/screen.h"
@@ -35,8 +37,13 @@ TEST_F(XmodemTransferTest, UploadShowsTheWindowAndHandsThePortBack) {
     if (XPortIsOpen() && remote.blocks.empty() && line_->Pending() == 0 && line_->Sent().empty()) line_->Push('C');
   };
   line_->TakeSent();
+  RecordedTransfers();
+  const serial::ComTraffic before_traffic = XPortLineTraffic();
   XmodemTransfer(2, true, true, 1, "UP.DAT", clock);
   line_->on_poll = nullptr;
+  EXPECT_EQ(RecordedTransfers(), std::vector<std::string>{"XModem-1K upload UP.DAT OK"});
+  // Every block went over the layer's own port: 2 of 1029 bytes, 8 of 133, and EOT.
+  EXPECT_EQ(XPortLineTraffic().sent - before_traffic.sent, 2u * 1029 + 8 * 133 + 1);
 
   ASSERT_EQ(rows.size(), 14u);
   // Screen rows 5 to 18 (code page 437); the inside is columns 9 to 71.
@@ -77,7 +84,9 @@ TEST_F(XmodemTransferTest, ResultLineAndAPortThatCannotBeTaken) {
     if (write && port >= 0x3F8 && port <= 0x3FF) writes.push_back(port);
   });
   const std::string before = screen_.Row(17);
+  RecordedTransfers();
   XmodemTransfer(1, true, false, 2, "IN.BIN");
+  EXPECT_EQ(RecordedTransfers(), std::vector<std::string>{"XModem/CRC download IN.BIN failed"});
   pc::SetPortTrace(nullptr);
   EXPECT_TRUE(writes.empty());
   EXPECT_EQ(screen_.tones().size(), 2u * 4 + 4);

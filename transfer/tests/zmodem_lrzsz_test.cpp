@@ -2,6 +2,7 @@
 // rz, with skipping, crash recovery and a receiver that streams.
 #include <gtest/gtest.h>
 
+#include "transfer/tests/transfer_records.h"
 #include "transfer/tests/zmodem_line_fixture.h"
 #include "transfer/zmodem.h"
 
@@ -71,18 +72,23 @@ TEST_F(SzToUs, ExistingFileIsSkippedAndKept) {
   WriteFile(remote_ / "next.txt", "the next file");
   WriteFile(local_ / "KEEP.TXT", "ours");
   Connect("sz -b keep.txt next.txt");
+  RecordedTransfers();
   EXPECT_TRUE(ZmodemReceive("", 1, 115000, true));
   HangUp();
   EXPECT_EQ(ReadFile(local_ / "KEEP.TXT"), "ours");
   EXPECT_EQ(ReadFile(local_ / "NEXT.TXT"), "the next file");
+  EXPECT_EQ(RecordedTransfers(),
+            (std::vector<std::string>{"ZModem download KEEP.TXT skipped", "ZModem download NEXT.TXT OK"}));
 }
 
 TEST_F(SzToUs, CutOffTransferResumesWithRecovery) {
   const std::string data = RandomBytes(400'000, 4);
   WriteFile(remote_ / "resume.bin", data);
   Connect("sz -b resume.bin", PeerOptions{.cut_after = 150'000});
+  RecordedTransfers();
   EXPECT_FALSE(ZmodemReceive("", 1, 115000, true));
   HangUp();
+  EXPECT_EQ(RecordedTransfers(), std::vector<std::string>{"ZModem download RESUME.BIN failed"});
   const std::string part = ReadFile(local_ / "RESUME.BIN");
   ASSERT_GT(part.size(), 0u);
   ASSERT_LT(part.size(), data.size());
@@ -108,8 +114,10 @@ TEST_F(UsToRz, OneFileWithTheZfinExchange) {
   const std::string data = RandomBytes(120'000, 6) + AllByteValues(4);
   WriteFile(local_ / "UP.BIN", data);
   Connect("rz -b");
+  RecordedTransfers();
   EXPECT_TRUE(ZmodemSend("C:\\UP.BIN", true, 1, 115000));
   EXPECT_EQ(peer_->Wait(20), 0);
+  EXPECT_EQ(RecordedTransfers(), std::vector<std::string>{"ZModem upload UP.BIN OK"});
   EXPECT_EQ(ReadFile(remote_ / "up.bin"), data);
   EXPECT_EQ(LastZmodemStats().retries, 0u);
 }
@@ -135,8 +143,10 @@ TEST_F(UsToRz, ResumesWhereTheReceiverAsks) {
 
 TEST_F(UsToRz, MissingFileFails) {
   Connect("rz -b");
+  RecordedTransfers();
   EXPECT_FALSE(ZmodemSend("C:\\NOPE.BIN", true, 1, 115000));
   HangUp();
+  EXPECT_EQ(RecordedTransfers(), std::vector<std::string>{"ZModem upload C:\\NOPE.BIN failed"});
 }
 
 }  // namespace
