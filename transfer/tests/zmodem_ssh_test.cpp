@@ -49,8 +49,8 @@ class ZmodemSshTest : public ::testing::Test {
     if (HasFailure()) std::cerr << "server log:\n" << server_->Log();
   }
   // Reads the line until text has come.
-  bool WaitFor(const std::string& text) {
-    const uint64_t until = pc::MonotonicMicros() + 20'000'000;
+  bool WaitFor(const std::string& text, int seconds = 20) {
+    const uint64_t until = pc::MonotonicMicros() + uint64_t(seconds) * 1'000'000;
     while (pc::MonotonicMicros() < until) {
       uint8_t b = 0;
       if (serial::ComGetByte(b)) {
@@ -78,9 +78,14 @@ TEST_F(ZmodemSshTest, DownloadFromSzAndUploadToRz) {
   EXPECT_TRUE(ZmodemReceive("", 1, 115000, false));
   EXPECT_EQ(LastZmodemStats().retries, 0u);
   EXPECT_EQ(ReadFile(local_ / "ALL.BIN"), down);
-  // The receiver may have taken the prompt with sz's last bytes: ask for a mark.
-  serial::ComPutString("echo sz-do\"\"ne\r");
-  ASSERT_TRUE(WaitFor("sz-done\r\n")) << seen_;
+  // The shell again, once sz has ended: what is typed before that is lost
+  // with sz, so the mark is asked for until it comes.
+  bool shell = false;
+  for (int i = 0; i < 4 && !shell; ++i) {
+    serial::ComPutString("echo sz-do\"\"ne\r");
+    shell = WaitFor("sz-done\r\n", 5);
+  }
+  ASSERT_TRUE(shell) << seen_;
 
   const std::string up = RandomBytes(60'000, 8) + AllByteValues(64);
   WriteFile(local_ / "UP.BIN", up);
