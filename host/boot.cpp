@@ -1,5 +1,6 @@
 // Starting a program on the emulated PC: machine.cfg, the line backends,
-// the ncurses front end and the speaker's sink, then the machine itself.
+// the front end (the terminal or a window) and the speaker's sink, then the
+// machine itself.
 #include "host/boot.h"
 
 #include <cstdio>
@@ -12,13 +13,47 @@
 #include "host/ncurses_frontend.h"
 #include "host/shipped_folders.h"
 #include "host/speaker_output.h"
+#include "host/window_frontend.h"
 #include "platform/machine.h"
 #include "platform/runtime.h"
 #include "platform/utf8.h"
 
 namespace host {
+namespace {
 
-void BootProgram(int argc, char** argv) {
+// The window machine.cfg asks for, or null (with the reason said in one
+// line) when there is no display to open it on: the terminal is used then.
+std::unique_ptr<pc::FrontEnd> OpenWindow(const MachineFile& file, const ProgramWindow& program) {
+  WindowOptions options;
+  options.font = file.font;
+  if (file.font_path.empty()) {
+    std::string error;
+    if (!LoadPsfFont(kDefaultFontPath, options.font, error)) {
+      std::fprintf(stderr, "frontend = window: font %s (Debian package console-data, or font = PATH in machine.cfg)\n",
+                   error.c_str());
+      std::exit(2);
+    }
+  }
+  options.cell_width = file.cell_width;
+  options.scale = file.window_scale;
+  options.title = program.title;
+  options.close_scan = program.close_scan;
+  options.close_ch = program.close_ch;
+  std::string why;
+  std::unique_ptr<pc::FrontEnd> window;
+  const auto set = [](const char* name) { const char* v = std::getenv(name); return v != nullptr && *v != '\0'; };
+  if (!set("DISPLAY") && !set("WAYLAND_DISPLAY") && !set("SDL_VIDEODRIVER")) {
+    why = "no display (neither DISPLAY nor WAYLAND_DISPLAY is set)";
+  } else {
+    window = WindowFrontEnd::Open(options, why);
+  }
+  if (!window) std::fprintf(stderr, "frontend = window: %s; using the terminal.\n", why.c_str());
+  return window;
+}
+
+}  // namespace
+
+void BootProgram(int argc, char** argv, const ProgramWindow& window) {
   std::vector<ConfigError> errors;
   const MachineFile file = LoadMachineConfig(errors);
   if (!errors.empty()) {
@@ -51,7 +86,8 @@ void BootProgram(int argc, char** argv) {
   pc::rt::SetProgramArgs(argc, argv);
 
   static std::unique_ptr<pc::FrontEnd> front_end;
-  front_end = MakeNcursesFrontEnd();
+  if (file.window) front_end = OpenWindow(file, window);
+  if (!front_end) front_end = MakeNcursesFrontEnd();
   std::string speaker_error;
   config.speaker = MakeSpeakerSink(file.speaker, front_end.get(), pc::SpeakerClockNs(), &speaker_error);
   if (!config.speaker) {

@@ -1,11 +1,13 @@
-// frontend-probe: a small program on the emulated PC for trying the ncurses
-// front end by hand and in the end-to-end tests. It draws code page 437
-// line and block characters in the 16 colours, shows every key as its BIOS
-// scan code and character, and the mouse state.
+// frontend-probe: a small program on the emulated PC for trying the front
+// ends by hand and in the end-to-end tests. It draws code page 437 line and
+// block characters in the 16 colours, shows every key as its BIOS scan code
+// and character, and the mouse state.
 //   frontend-probe            interactive; "q" ends it, "s" runs a child
-//                             program, "b" sounds a tone
+//                             program, "b" sounds a tone, "i" turns blinking
+//                             off and on (bright backgrounds)
 //   frontend-probe --print    writes a line into video memory and ends at once
 //   frontend-probe --message  as interactive, and reports a message for after the end
+//   --window                  in a window (the VGA font of console-data) instead of the terminal
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -16,6 +18,7 @@
 #include "host/cp437.h"
 #include "host/ncurses_frontend.h"
 #include "host/speaker_output.h"
+#include "host/window_frontend.h"
 #include "platform/bios.h"
 #include "platform/cpu.h"
 #include "platform/keyboard.h"
@@ -28,6 +31,7 @@ namespace {
 
 enum class Mode { kInteractive, kPrint, kMessage };
 Mode g_mode = Mode::kInteractive;
+bool g_window = false;
 
 void Put(int column, int row, std::string_view cp437, uint8_t attr) {
   uint8_t* cell = pc::FarPtr(pc::bios::TextSegment(), static_cast<uint16_t>((row * 80 + column) * 2));
@@ -76,6 +80,7 @@ int Body() {
       Put(0, 5 + (history + 1) % 16, std::string(12, ' '), 0x07);
       pc::bios::SetCursorPos(0, static_cast<uint8_t>(5 + history % 16));
       if ((word & 0xFF) == 'q') return 0;
+      if ((word & 0xFF) == 'i') pc::bios::SetBlink(!pc::bios::BlinkEnabled());
       if ((word & 0xFF) == 'b') {  // a short tone
         pc::speaker::Sound(880);
         pc::Delay(60);
@@ -112,14 +117,32 @@ int main(int argc, char** argv) {
       g_mode = Mode::kPrint;
     } else if (std::strcmp(argv[i], "--message") == 0) {
       g_mode = Mode::kMessage;
+    } else if (std::strcmp(argv[i], "--window") == 0) {
+      g_window = true;
     } else {
-      std::fprintf(stderr, "usage: frontend-probe [--print | --message]\n");
+      std::fprintf(stderr, "usage: frontend-probe [--print | --message] [--window]\n");
       return 2;
     }
   }
-  static std::unique_ptr<pc::FrontEnd> front_end = host::MakeNcursesFrontEnd();
+  static std::unique_ptr<pc::FrontEnd> front_end;
+  if (g_window) {
+    host::WindowOptions options;
+    std::string error;
+    if (!host::LoadPsfFont(host::kDefaultFontPath, options.font, error)) {
+      std::fprintf(stderr, "%s\n", error.c_str());
+      return 2;
+    }
+    options.title = "Front end probe";
+    front_end = host::WindowFrontEnd::Open(options, error);
+    if (!front_end) {
+      std::fprintf(stderr, "%s\n", error.c_str());
+      return 2;
+    }
+  } else {
+    front_end = host::MakeNcursesFrontEnd();
+  }
   pc::MachineConfig config;
-  config.speaker = std::make_unique<host::BellSink>(front_end.get());  // tones ring the terminal's bell
+  config.speaker = std::make_unique<host::BellSink>(front_end.get());  // tones ring the bell (a window flashes)
   pc::Boot(std::move(config), front_end.get());
   pc::RunProgram(&Body);
 }

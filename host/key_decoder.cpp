@@ -241,6 +241,16 @@ bool IsDigit(uint8_t c) { return c >= '0' && c <= '9'; }
 
 }  // namespace
 
+static_assert(static_cast<int>(NamedKey::kTab) == kTabKey, "NamedKey follows the table");
+
+void EncodeNamedKey(NamedKey key, uint8_t mods, std::vector<DecodedInput>& out) {
+  EmitNamed(static_cast<Named>(key), mods, out);
+}
+
+void EncodeCharKey(char32_t cp, uint8_t mods, std::vector<DecodedInput>& out) {
+  EmitCharWithMods(cp, mods, out);
+}
+
 void KeyDecoder::Feed(const uint8_t* data, size_t count, std::vector<DecodedInput>& out) {
   pending_.append(reinterpret_cast<const char*>(data), count);
   Drain(false, out);

@@ -21,6 +21,22 @@ struct DecodedInput {
   uint8_t buttons = 0;            // kMouse, pc::mouse bits held after the event
 };
 
+// Keys as a keyboard front end (the window) has them, for the same BIOS
+// codes the decoder gives: modifier bits, and the keys that are not
+// characters.
+inline constexpr uint8_t kModShift = 1, kModAlt = 2, kModCtrl = 4;
+enum class NamedKey : uint8_t {
+  kF1, kF2, kF3, kF4, kF5, kF6, kF7, kF8, kF9, kF10, kF11, kF12,
+  kHome, kUp, kPgUp, kLeft, kCenter, kRight, kEnd, kDown, kPgDn, kIns, kDel, kTab
+};
+// The BIOS key for a named key with modifiers (Alt wins over Ctrl, Ctrl
+// over Shift, as the BIOS has it).
+void EncodeNamedKey(NamedKey key, uint8_t mods, std::vector<DecodedInput>& out);
+// A character key: plain (any Unicode character with a code page 437 form),
+// or with Ctrl and Alt as the BIOS gives them (Ctrl-letter, Alt-letter,
+// Alt-digit ...); nothing for combinations the BIOS has no code for.
+void EncodeCharKey(char32_t cp, uint8_t mods, std::vector<DecodedInput>& out);
+
 class KeyDecoder {
  public:
   // Feeds bytes; completed inputs are appended to out.

@@ -70,22 +70,6 @@ bool IsExecutableFile(const fs::path& p) {
   return stat(p.c_str(), &st) == 0 && S_ISREG(st.st_mode) && access(p.c_str(), X_OK) == 0;
 }
 
-bool FindInPath(const std::string& name, fs::path& found) {
-  const char* path = std::getenv("PATH");
-  std::string_view rest = path != nullptr ? path : "/usr/local/bin:/usr/bin:/bin";
-  while (true) {
-    const size_t colon = rest.find(':');
-    const std::string dir(rest.substr(0, colon));
-    const fs::path candidate = fs::path(dir.empty() ? "." : dir) / name;
-    if (IsExecutableFile(candidate)) {
-      found = candidate;
-      return true;
-    }
-    if (colon == std::string_view::npos) return false;
-    rest.remove_prefix(colon + 1);
-  }
-}
-
 bool ValidHostPort(const std::string& s) {
   const size_t colon = s.rfind(':');
   if (colon == std::string::npos || colon == 0 || colon + 1 == s.size()) return false;
@@ -224,6 +208,39 @@ std::string SetProgram(Context& c, const std::string& name, const std::string& v
   return "";
 }
 
+std::string SetFrontEnd(Context& c, const std::string& value) {
+  const std::string lower = Lower(value);
+  if (lower != "terminal" && lower != "window") return "bad frontend '" + value + "' (terminal or window)";
+  c.file.window = lower == "window";
+  return "";
+}
+
+std::string SetFont(Context& c, const std::string& value) {
+  if (value.empty()) return "empty font (a PSF font file)";
+  const fs::path p = ExpandPath(value, c.base);
+  std::string error;
+  if (!LoadPsfFont(p, c.file.font, error)) return error;
+  c.file.font_path = p;
+  return "";
+}
+
+// A whole number in [low, high] into target.
+std::string SetNumber(const std::string& key, const std::string& value, int low, int high, int& target) {
+  const std::string bad = "bad " + key + " '" + value + "' (a whole number " + std::to_string(low) + ".." +
+                          std::to_string(high) + ")";
+  if (value.empty() || value.size() > 3 || value.find_first_not_of("0123456789") != std::string::npos) return bad;
+  const int n = std::stoi(value);
+  if (n < low || n > high) return bad;
+  target = n;
+  return "";
+}
+
+std::string SetCellWidth(Context& c, const std::string& value) {
+  if (value != "8" && value != "9") return "bad cell_width '" + value + "' (8 or 9)";
+  c.file.cell_width = value == "9" ? 9 : 8;
+  return "";
+}
+
 std::string SetSpeaker(Context& c, const std::string& value) {
   SpeakerSpec& speaker = c.file.speaker;
   const std::string lower = Lower(value);
@@ -269,6 +286,12 @@ const std::vector<std::pair<std::string, Setter>>& Keys() {
     }
     k.emplace_back("phonebook", SetPhonebook);
     k.emplace_back("speaker", SetSpeaker);
+    k.emplace_back("frontend", SetFrontEnd);
+    k.emplace_back("font", SetFont);
+    k.emplace_back("cell_width", SetCellWidth);
+    k.emplace_back("window_scale", [](Context& c, const std::string& v) {
+      return SetNumber("window_scale", v, 1, 16, c.file.window_scale);
+    });
     return k;
   }();
   return keys;
@@ -391,6 +414,22 @@ fs::path HomeDir() {
   if (home != nullptr && *home == '/') return home;
   if (const passwd* pw = getpwuid(getuid()); pw != nullptr && pw->pw_dir != nullptr) return pw->pw_dir;
   return "/";
+}
+
+bool FindInPath(const std::string& name, fs::path& found) {
+  const char* path = std::getenv("PATH");
+  std::string_view rest = path != nullptr ? path : "/usr/local/bin:/usr/bin:/bin";
+  while (true) {
+    const size_t colon = rest.find(':');
+    const std::string dir(rest.substr(0, colon));
+    const fs::path candidate = fs::path(dir.empty() ? "." : dir) / name;
+    if (IsExecutableFile(candidate)) {
+      found = candidate;
+      return true;
+    }
+    if (colon == std::string_view::npos) return false;
+    rest.remove_prefix(colon + 1);
+  }
 }
 
 std::vector<fs::path> OwnHostFiles(const MachineFile& file, const fs::path& program_dir,

@@ -16,6 +16,10 @@
 //   program.NAME   host executable for a DOS program name (program.QSCROLL.EXE = /usr/bin/less);
 //                  a name without "/" is looked up in PATH
 //   speaker        audio | bell | off | wav:PATH       (default audio)
+//   frontend       terminal | window              (default terminal)
+//   font           PSF font file for the window   (default the VGA font of console-data)
+//   cell_width     8 | 9                          (default 8; 9 is the VGA's 720-pixel look)
+//   window_scale   whole number 1..16             (default 2)
 // Relative paths are taken from the folder holding machine.cfg, and "~/"
 // is the home folder. Folders, the phone book and programs must exist.
 // Read from the file TOLVAN_MACHINE_CFG names (set for child programs so
@@ -28,6 +32,7 @@
 #include <vector>
 
 #include "host/line_io.h"
+#include "host/psf_font.h"
 #include "platform/machine.h"
 
 namespace host {
@@ -53,6 +58,12 @@ struct MachineFile {
   std::filesystem::path phonebook;
   std::vector<std::pair<std::string, std::filesystem::path>> programs;
   SpeakerSpec speaker;
+  // The front end, and the window's look.
+  bool window = false;
+  std::filesystem::path font_path;  // empty: the default font
+  TextFont font;                    // read from font_path when it is set
+  int cell_width = 8;
+  int window_scale = 2;
 };
 
 struct ConfigError {
@@ -79,6 +90,8 @@ std::filesystem::path PhoneBookPath(const MachineFile& file, const std::filesyst
 std::filesystem::path ProgramDir();
 // The user's home folder ($HOME, else the password database).
 std::filesystem::path HomeDir();
+// An executable file of this name in a folder of $PATH.
+bool FindInPath(const std::string& name, std::filesystem::path& found);
 // Drive C:'s folder unless machine.cfg names one: a folder of its own,
 // $XDG_DATA_HOME/tolvan/c (~/.local/share/tolvan/c), so that the setup's
 // C:\TOLVAN, where downloads land, is never the folder TOLVAN is started in

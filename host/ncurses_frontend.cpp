@@ -24,11 +24,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <deque>
 #include <string>
 #include <vector>
 
 #include "host/cp437.h"
+#include "host/host_stdout.h"
+#include "host/input_queue.h"
 #include "host/key_decoder.h"
 #include "host/terminal_colours.h"
 #include "host/video_state.h"
@@ -46,8 +47,7 @@ constexpr auto kEscTimeout = std::chrono::milliseconds(25);
 // A screen that appears and is gone again within this time is not worth
 // taking the terminal for (a usage text); it is printed at the end instead.
 constexpr auto kTakeGrace = std::chrono::milliseconds(100);
-constexpr size_t kMaxQueuedInputs = 4096;
-constexpr int kCells = kScreenColumns * kScreenRows;
+constexpr int kCells = kScreenCells;
 
 constexpr const char* kMouseOn = "\033[?1000h\033[?1002h\033[?1006h";
 constexpr const char* kMouseOff = "\033[?1006l\033[?1002l\033[?1000l";
@@ -158,19 +158,16 @@ class NcursesFrontEnd final : public pc::FrontEnd {
   void DrawTooSmall();
   void ShowCursor(const HardwareCursor& cursor);
   void ReadInput();
-  void Deliver();
-  bool KeyboardFull() const;
   Pointer ReadPointer() const;
   void WriteOut(std::string_view text);
-  void PrintScreenAsText();
-  static bool ScreenIsBlank();
 
   Clock::time_point first_content_{};
   bool content_seen_ = false;
   bool taken_ = false, failed_ = false, suspended_ = false, ended_ = false;
   bool input_polled_ = false, input_closed_ = false;
-  bool host_output_seen_ = false, pending_cr_ = false;
+  bool host_output_seen_ = false;
   std::string kept_output_;
+  HostStdout stdout_;
 
   SCREEN* screen_ = nullptr;
   int colours_ = 0, pairs_ = 0;
@@ -192,9 +189,8 @@ class NcursesFrontEnd final : public pc::FrontEnd {
 
   KeyDecoder decoder_;
   std::vector<DecodedInput> decoded_;
-  std::deque<DecodedInput> queue_;  // decoded, not yet in the BIOS buffer / mouse driver
+  InputQueue queue_;  // decoded, not yet in the BIOS buffer / mouse driver
   Clock::time_point last_byte_{};
-  uint8_t delivered_buttons_ = 0;
 
   struct sigaction old_winch_{}, old_cont_{};
   struct sigaction old_fatal_[sizeof kFatalSignals / sizeof kFatalSignals[0]]{};
@@ -324,42 +320,13 @@ void NcursesFrontEnd::End() {
     kept.swap(kept_output_);
     WriteOut(kept);
   }
-  if (!taken_ && !host_output_seen_) PrintScreenAsText();
+  // A program that ended before its screen was shown leaves what it wrote
+  // (up to the cursor row) on the user's terminal, as DOS would.
+  if (!taken_ && !host_output_seen_ && !ScreenIsBlank()) WriteOut(ScreenTextToCursor());
   if (screen_) {
     delscreen(screen_);
     screen_ = nullptr;
   }
-}
-
-// A program that ended before its screen was shown leaves what it wrote
-// (up to the cursor row) on the user's terminal, as DOS would.
-void NcursesFrontEnd::PrintScreenAsText() {
-  if (ScreenIsBlank()) return;
-  const uint8_t* cells = TextCells();
-  const int last_row = std::min(ReadHardwareCursor().row, kScreenRows - 1);
-  std::vector<std::string> rows;
-  for (int row = 0; row <= last_row; ++row) {
-    std::string text;
-    for (int col = 0; col < kScreenColumns; ++col) text.push_back(static_cast<char>(cells[(row * kScreenColumns + col) * 2]));
-    text.erase(text.find_last_not_of(std::string(" \0", 2)) + 1);
-    for (char& c : text) {
-      if (c == '\0') c = ' ';
-    }
-    rows.push_back(Cp437ToUtf8(text));
-  }
-  while (!rows.empty() && rows.back().empty()) rows.pop_back();
-  std::string out;
-  for (const std::string& r : rows) out += r + "\n";
-  WriteOut(out);
-}
-
-bool NcursesFrontEnd::ScreenIsBlank() {
-  const uint8_t* cells = TextCells();
-  for (int i = 0; i < kCells; ++i) {
-    const uint8_t ch = cells[i * 2], attr = cells[i * 2 + 1];
-    if ((ch != 0 && ch != ' ') || (attr != 0 && attr != 0x07)) return false;
-  }
-  return true;
 }
 
 // ---- Colours and attributes ----
@@ -557,7 +524,7 @@ void NcursesFrontEnd::PollInput() {
   }
   HandleSignals();
   ReadInput();
-  Deliver();
+  queue_.Deliver();
 }
 
 void NcursesFrontEnd::ReadInput() {
@@ -590,42 +557,8 @@ void NcursesFrontEnd::ReadInput() {
     last_byte_ = Clock::now();
     decoder_.Feed(buffer, static_cast<size_t>(n), decoded_);
   }
-  for (const DecodedInput& in : decoded_) {
-    if (queue_.size() >= kMaxQueuedInputs) break;  // a flood beyond any type-ahead: dropped
-    queue_.push_back(in);
-  }
+  for (const DecodedInput& in : decoded_) queue_.Add(in);
   decoded_.clear();
-}
-
-bool NcursesFrontEnd::KeyboardFull() const {
-  const uint16_t head = pc::PeekW(pc::bda::kSegment, pc::bda::kKbdHead);
-  uint16_t next = static_cast<uint16_t>(pc::PeekW(pc::bda::kSegment, pc::bda::kKbdTail) + 2);
-  if (next >= pc::bda::kKbdBufferEnd) next = pc::bda::kKbdBuffer;
-  return next == head;
-}
-
-// Moves queued input on: keys while the BIOS buffer has room (a paste
-// waits here instead of overflowing it), mouse events in order, but only one
-// change of the buttons per poll, so the program sees every press before its
-// release.
-void NcursesFrontEnd::Deliver() {
-  bool buttons_changed = false;
-  while (!queue_.empty()) {
-    const DecodedInput& in = queue_.front();
-    if (in.kind == DecodedInput::Kind::kKey) {
-      if (KeyboardFull()) break;
-      pc::keyboard::PushKey(in.scan, in.ch);
-    } else {
-      if (in.buttons != delivered_buttons_) {
-        if (buttons_changed) break;
-        buttons_changed = true;
-      }
-      delivered_buttons_ = in.buttons;
-      pc::mouse::HostEvent(std::clamp(in.column, 1, kScreenColumns),
-                           std::clamp(in.row, 1, kScreenRows), in.buttons);
-    }
-    queue_.pop_front();
-  }
 }
 
 // ---- Child programs, sound, text output ----
@@ -672,22 +605,7 @@ void NcursesFrontEnd::HostOutput(std::string_view utf8) {
   WriteOut(utf8);
 }
 
-// Writes to the host's stdout with host line ends (CR LF becomes LF).
-void NcursesFrontEnd::WriteOut(std::string_view text) {
-  std::string out;
-  out.reserve(text.size() + 1);
-  for (char c : text) {
-    if (pending_cr_ && c != '\n') out.push_back('\r');
-    pending_cr_ = c == '\r';
-    if (!pending_cr_) out.push_back(c);
-  }
-  if (ended_ && pending_cr_) {
-    out.push_back('\r');
-    pending_cr_ = false;
-  }
-  std::fwrite(out.data(), 1, out.size(), stdout);
-  std::fflush(stdout);
-}
+void NcursesFrontEnd::WriteOut(std::string_view text) { stdout_.Write(text, ended_); }
 
 }  // namespace
 

@@ -16,6 +16,6 @@ constexpr host::ProgramUsage kUsage{
 
 int main(int argc, char** argv) {
   host::AnswerStandardOptions(argc, argv, kUsage);
-  host::BootProgram(argc, argv);
+  host::BootProgram(argc, argv, {"INSTALL"});  // closing the window ends it as Esc does
   pc::RunProgram(&installer::RunInstaller);
 }

@@ -85,6 +85,10 @@ void SetVideoMode(uint8_t mode_byte) {
   PokeW(bda::kSegment, bda::kCrtcPort, static_cast<uint16_t>(mode == 7 ? 0x3B4 : 0x3D4));
   PokeW(bda::kSegment, bda::kCursorShape, static_cast<uint16_t>(mode == 7 ? 0x0B0C : 0x0607));
   PokeB(bda::kSegment, 0x85, 16);  // character height
+  // Mode select register: text, video on, blink; 80 columns, and colour
+  // burst off in the black-and-white modes.
+  static constexpr uint8_t kModeSelectByMode[8] = {0x2C, 0x28, 0x2D, 0x29, 0, 0, 0, 0x29};
+  PokeB(bda::kSegment, bda::kModeSelect, kModeSelectByMode[mode]);
   if (!keep) {
     for (int i = 0; i < 0x4000; ++i) PokeW(TextSegment(), static_cast<uint16_t>(i * 2), 0x0720);
   }
@@ -170,6 +174,14 @@ void Teletype(uint8_t ch, uint8_t attr_for_new_lines) {
   }
   PokeW(bda::kSegment, bda::kCursorPos, static_cast<uint16_t>((row << 8) | col));
 }
+
+void SetBlink(bool blink) {
+  InterruptWindow();
+  const uint8_t select = PeekB(bda::kSegment, bda::kModeSelect);
+  PokeB(bda::kSegment, bda::kModeSelect, static_cast<uint8_t>(blink ? select | 0x20 : select & ~0x20));
+}
+
+bool BlinkEnabled() { return (PeekB(bda::kSegment, bda::kModeSelect) & 0x20) != 0; }
 
 uint16_t TextSegment() { return VideoMode() == 7 ? kMonoTextSegment : kColourTextSegment; }
 

@@ -30,6 +30,12 @@ void Teletype(uint8_t ch, uint8_t attr_for_new_lines = 7);
 uint16_t ReadCellAtCursor();
 void WriteCells(uint8_t ch, uint8_t attr, uint16_t count, bool keep_attr);
 uint16_t TextSegment();                   // B800, or B000 in mode 7
+// Attribute bit 7 blinks the character (the default after a mode set), or
+// with blinking off selects the bright background colours 8..15 (int 10h
+// AX=1003h, BL = 1 or 0). The state is bit 5 of the mode select byte in the
+// BIOS data area.
+void SetBlink(bool blink);
+bool BlinkEnabled();
 
 // ---- Serial (int 14h) ----
 // AH=0: initialise port (0-based) from the BIOS table with the code byte

@@ -152,7 +152,29 @@ struct Child {
   std::vector<std::string> argv;   // UTF-8
   int line_port = 0;
   std::string banner;              // printed on the host terminal first
+  bool own = false;                // one of the package's programs
 };
+
+ChildKind KindOf(const Child& child) {
+  if (child.line_port != 0) return ChildKind::kLineProgram;
+  return child.own ? ChildKind::kOwnProgram : ChildKind::kHostProgram;
+}
+
+// The child started under the front end's launcher (a terminal emulator):
+// the banner, which would otherwise go to a terminal the child does not
+// see, is printed by a shell in front of it.
+void Launch(Child& child, const std::vector<std::string>& launcher) {
+  std::vector<std::string> argv = launcher;
+  if (!child.banner.empty()) {
+    argv.insert(argv.end(), {"/bin/sh", "-c", "printf '%s\\n' \"$1\"; shift; exec \"$@\"", "sh",
+                             cp437::ToUtf8Name(child.banner)});
+    child.banner.clear();
+  }
+  argv.push_back(child.exe);
+  argv.insert(argv.end(), child.argv.begin() + (child.argv.empty() ? 0 : 1), child.argv.end());
+  child.exe = argv[0];
+  child.argv = std::move(argv);
+}
 
 // Restores the terminal to the front end and the signals on every way out
 // of a child run.
@@ -179,6 +201,33 @@ class TerminalHandover {
  private:
   struct sigaction old_int_ {}, old_quit_ {};
 };
+
+// Waits for the child to end. A front end that keeps an input descriptor
+// while suspended (a window) is served meanwhile, so it stays drawn and
+// answers its window system; otherwise this is a plain blocking wait.
+void WaitForChild(pid_t pid, int& status) {
+  FrontEnd* fe = CurrentFrontEnd();
+  const int fe_fd = fe != nullptr ? fe->InputFd() : -1;
+  if (fe_fd < 0) {
+    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    return;
+  }
+  int exit_fd = -1;
+#ifdef SYS_pidfd_open
+  exit_fd = static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
+#endif
+  for (;;) {
+    const pid_t done = waitpid(pid, &status, WNOHANG);
+    if (done == pid || (done < 0 && errno != EINTR)) break;
+    pollfd fds[2] = {{fe_fd, POLLIN, 0}, {exit_fd, POLLIN, 0}};
+    // Without a process descriptor the exit is looked for every 50 ms.
+    if (poll(fds, exit_fd >= 0 ? 2 : 1, exit_fd >= 0 ? -1 : 50) > 0 && fds[0].revents != 0) {
+      fe->PollSuspended();
+    }
+  }
+  if (exit_fd >= 0) close(exit_fd);
+}
 
 // The child has the COM line for as long as it runs.
 class LineLoan {
@@ -242,7 +291,7 @@ void Relay(int master, LineBackend& line, pid_t pid, int& status) {
       if (n > 0) to_child.erase(0, static_cast<size_t>(n));
     }
     more = more && to_child.empty();
-    pollfd fds[2];
+    pollfd fds[3];
     int count = 0;
     if (master_open) {
       fds[count++] = {master, static_cast<short>(POLLIN | (to_child.empty() ? 0 : POLLOUT)), 0};
@@ -250,6 +299,10 @@ void Relay(int master, LineBackend& line, pid_t pid, int& status) {
     const int line_fd = line.PollFd();
     const int line_index = line_fd >= 0 ? count : -1;
     if (line_fd >= 0) fds[count++] = {line_fd, line.PollEvents(), 0};
+    FrontEnd* fe = CurrentFrontEnd();
+    const int fe_fd = fe != nullptr ? fe->InputFd() : -1;
+    const int fe_index = fe_fd >= 0 ? count : -1;
+    if (fe_fd >= 0) fds[count++] = {fe_fd, POLLIN, 0};
     int timeout = more ? 0 : 10;
     if (const uint64_t deadline = line.NextDeadline(); deadline != 0 && !more) {
       const uint64_t now = MonotonicMicros();
@@ -264,13 +317,14 @@ void Relay(int master, LineBackend& line, pid_t pid, int& status) {
       }
     }
     line.Service(line_index >= 0 ? fds[line_index].revents : 0);
+    if (fe_index >= 0 && fds[fe_index].revents != 0) fe->PollSuspended();
     const pid_t done = waitpid(pid, &status, WNOHANG);
     if (done == pid) exited = true;
   }
   if (master_open) drain_master();
 }
 
-uint16_t RunChild(const Child& line_spec) {
+uint16_t RunChild(Child line_spec) {
   InterruptWindow();
   // A copy: a procedure may remove itself.
   for (ChildStartProc proc : std::vector<ChildStartProc>(S().child_start)) proc();
@@ -302,6 +356,13 @@ uint16_t RunChild(const Child& line_spec) {
     }
   }
 
+  // The front end gets ready first: what it sets in the environment (a
+  // window's place for the package's own programs) reaches the child.
+  std::vector<std::string> launcher;
+  if (FrontEnd* fe = CurrentFrontEnd()) launcher = fe->PrepareChild(KindOf(line_spec));
+  if (!launcher.empty() && KindOf(line_spec) == ChildKind::kHostProgram) Launch(line_spec, launcher);
+  TerminalHandover handover;
+
   // Everything the child needs is built before fork.
   std::vector<std::string> env_store;
   for (char** e = environ; *e != nullptr; ++e) {
@@ -319,7 +380,6 @@ uint16_t RunChild(const Child& line_spec) {
   int report[2];  // carries errno of a failed execve
   if (pipe2(report, O_CLOEXEC) != 0) report[0] = report[1] = -1;
 
-  TerminalHandover handover;
   LineLoan loan(uart);
   if (!line_spec.banner.empty()) ConsoleWrite(line_spec.banner + "\r\n");
   const pid_t pid = fork();
@@ -357,8 +417,7 @@ uint16_t RunChild(const Child& line_spec) {
     if (master >= 0) {
       Relay(master, *line, pid, status);
     } else {
-      while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-      }
+      WaitForChild(pid, status);
     }
     int err = 0;
     if (report[0] >= 0 && read(report[0], &err, sizeof err) == sizeof err) {
@@ -382,6 +441,7 @@ uint16_t RunKnown(const fs::path& exe, const std::vector<std::string>& words,
   Child child;
   child.exe = exe.string();
   child.line_port = line_port;
+  child.own = own;
   child.argv.push_back(exe.filename().string());
   for (const auto& w : words) child.argv.push_back(own ? cp437::ToUtf8Name(w) : HostWord(w));
   for (const auto& f : files) {

@@ -1,12 +1,22 @@
 // How the emulated PC reaches the user: a front end draws the text video
 // memory and feeds keys and mouse events into the BIOS keyboard buffer and
-// the mouse driver. host/ provides the ncurses front end for people and the
-// headless one for tests. Nothing else writes the host terminal.
+// the mouse driver. host/ provides the ncurses and the window front ends for
+// people and the headless one for tests. Nothing else writes the host
+// terminal.
 #pragma once
 #include <cstdint>
+#include <string>
 #include <string_view>
+#include <vector>
 
 namespace pc {
+
+// The kinds of child program, as a front end must treat them.
+enum class ChildKind {
+  kOwnProgram,   // one of the package's programs: it shows a screen of its own
+  kLineProgram,  // an external protocol: its standard input and output are a COM line
+  kHostProgram,  // a shell, an archiver ...: it needs a terminal
+};
 
 class FrontEnd {
  public:
@@ -26,6 +36,14 @@ class FrontEnd {
   // has it back afterwards.
   virtual void Suspend() = 0;
   virtual void Resume() = 0;
+  // Called before Suspend with the kind of child. Returns the words of a
+  // command to start a kHostProgram under, the first an absolute path (a
+  // terminal emulator of the desktop, when the program has no terminal), or
+  // nothing to run it on the host terminal as it is.
+  virtual std::vector<std::string> PrepareChild(ChildKind /*kind*/) { return {}; }
+  // While a child runs: called when InputFd is readable, so that a window
+  // can repaint itself and answer its window system. Input waits.
+  virtual void PollSuspended() {}
 
   // Speaker, on a machine built without a speaker sink (tests): every
   // change of its tone in Hz, 0 = off.

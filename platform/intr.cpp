@@ -58,6 +58,9 @@ void Video(Registers& r) {
       r.set_ah(static_cast<uint8_t>(PeekW(bda::kSegment, bda::kVideoColumns)));
       r.set_bh(PeekB(bda::kSegment, bda::kActivePage));
       break;
+    case 0x10:
+      if (r.al() == 0x03) bios::SetBlink(r.bl() != 0);  // blink or bright backgrounds
+      break;
     case 0x12:
       if (r.bl() == 0x10) {  // EGA/VGA information: colour, 256 KB
         r.set_bh(0);

@@ -55,6 +55,7 @@ inline constexpr uint16_t kCursorPos = 0x50;      // 8 words, page 0 first: low 
 inline constexpr uint16_t kCursorShape = 0x60;    // word: high byte start line, low byte end line
 inline constexpr uint16_t kActivePage = 0x62;     // byte
 inline constexpr uint16_t kCrtcPort = 0x63;       // word, 0x3D4 colour / 0x3B4 mono
+inline constexpr uint16_t kModeSelect = 0x65;     // byte, the mode select register as last set (bit 5: blink)
 inline constexpr uint16_t kTicks = 0x6C;          // dword, timer ticks since midnight
 inline constexpr uint16_t kMidnight = 0x70;       // byte, set when the tick count wrapped
 inline constexpr uint16_t kVideoRows = 0x84;      // byte, rows - 1

@@ -15,6 +15,6 @@ constexpr host::ProgramUsage kUsage{
 
 int main(int argc, char** argv) {
   host::AnswerStandardOptions(argc, argv, kUsage);
-  host::BootProgram(argc, argv);
+  host::BootProgram(argc, argv, {"TOLVAN", 0x2D, 0});  // closing the window asks as Alt-X does
   pc::RunProgram(tolvan::TolvanProgram);
 }

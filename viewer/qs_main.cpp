@@ -23,6 +23,6 @@ int Body() {
 
 int main(int argc, char** argv) {
   host::AnswerStandardOptions(argc, argv, kUsage);
-  host::BootProgram(argc, argv);
+  host::BootProgram(argc, argv, {"QS"});  // closing the window ends it as Esc does
   pc::RunProgram(Body);
 }

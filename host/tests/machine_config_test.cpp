@@ -130,6 +130,28 @@ TEST_F(MachineConfigTest, ReadsEveryKey) {
   EXPECT_TRUE(errors.empty());
 }
 
+TEST_F(MachineConfigTest, WindowKeys) {
+  std::vector<ConfigError> errors;
+  MachineFile f = Parse("", errors);
+  EXPECT_FALSE(f.window);
+  EXPECT_TRUE(f.font_path.empty());
+  EXPECT_EQ(f.cell_width, 8);
+  EXPECT_EQ(f.window_scale, 2);
+  // A font of 8-line glyphs, given relative to the file.
+  std::string psf("\x36\x04\x00\x08", 4);
+  psf += std::string(256 * 8, '\x18');
+  std::ofstream(root_ / "small.psf", std::ios::binary) << psf;
+  f = Parse("frontend = Window\nfont = small.psf\ncell_width = 9\nwindow_scale = 3\n", errors);
+  ASSERT_TRUE(errors.empty()) << errors[0].message;
+  EXPECT_TRUE(f.window);
+  EXPECT_EQ(f.font_path, root_ / "small.psf");
+  EXPECT_EQ(f.font.height, 8);
+  EXPECT_EQ(f.cell_width, 9);
+  EXPECT_EQ(f.window_scale, 3);
+  f = Parse("frontend = window\nfrontend = terminal\n", errors);
+  EXPECT_FALSE(f.window);
+}
+
 TEST_F(MachineConfigTest, BadLinesNameFileAndLine) {
   struct Case {
     const char* text;
@@ -163,6 +185,12 @@ TEST_F(MachineConfigTest, BadLinesNameFileAndLine) {
       {"program.QS = /no/such/qs", ":1: program.qs: '/no/such/qs' is not an executable file"},
       {"program.QS = no-such-program-here", ":1: program.qs: no program 'no-such-program-here' in PATH"},
       {"program. = /bin/sh", ":1: program.: program. needs a DOS program name"},
+      {"frontend = x11", ":1: frontend: bad frontend 'x11' (terminal or window)"},
+      {"font = nofont.psf", ":1: font: /"},  // the path, then the reason
+      {"font = phones.txt", ":1: font: /"},
+      {"cell_width = 10", ":1: cell_width: bad cell_width '10' (8 or 9)"},
+      {"window_scale = 0", ":1: window_scale: bad window_scale '0' (a whole number 1..16)"},
+      {"window_scale = 2.5", ":1: window_scale: bad window_scale '2.5'"},
       // What the file says is quoted with its control characters made visible.
       {"bogus\x1b[2J\x1b[1;1HFAKE PROMPT\x1b]0;PWNED\x07",
        ":1: missing '=' in 'bogus\\x1b[2J\\x1b[1;1HFAKE PROMPT\\x1b]0;PWNED\\x07'"},
@@ -179,6 +207,10 @@ TEST_F(MachineConfigTest, BadLinesNameFileAndLine) {
     ASSERT_EQ(errors.size(), 1u);
     EXPECT_EQ(errors[0].message.rfind(cfg + c.message, 0), 0u) << errors[0].message;
   }
+  std::vector<ConfigError> font_errors;
+  Parse("font = phones.txt", font_errors);
+  ASSERT_EQ(font_errors.size(), 1u);
+  EXPECT_EQ(font_errors[0].message, cfg + ":1: font: " + (root_ / "phones.txt").string() + ": not a PSF font");
   // All bad lines are reported; the good ones still count.
   std::vector<ConfigError> errors;
   const MachineFile f = Parse("coom1 = modem\nline_speedup = 4\nlpt9 = none\n", errors);

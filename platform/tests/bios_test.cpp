@@ -124,6 +124,24 @@ TEST_F(BiosTest, CellServicesAndCursor) {
   EXPECT_TRUE(bios::CursorVisible(0x0607));
 }
 
+TEST_F(BiosTest, BlinkingOrBrightBackgrounds) {
+  EXPECT_TRUE(bios::BlinkEnabled()) << "a mode set leaves attribute bit 7 blinking";
+  EXPECT_EQ(PeekB(0x40, bda::kModeSelect), 0x29);
+  Registers r;
+  r.ax = 0x1003;
+  r.bx = 0x0000;  // bright backgrounds
+  Intr(0x10, r);
+  EXPECT_FALSE(bios::BlinkEnabled());
+  EXPECT_EQ(PeekB(0x40, bda::kModeSelect), 0x09);
+  r.ax = 0x1003;
+  r.bx = 0x0001;
+  Intr(0x10, r);
+  EXPECT_TRUE(bios::BlinkEnabled());
+  bios::SetBlink(false);
+  bios::SetVideoMode(3);
+  EXPECT_TRUE(bios::BlinkEnabled());
+}
+
 TEST_F(BiosTest, MouseCoordinatesInVirtualPixels) {
   Registers r;
   r.ax = 0;

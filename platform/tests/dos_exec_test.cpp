@@ -1,7 +1,9 @@
 // Child programs: the table of known programs and their arguments, the
 // shell with file names that must stay words, exit codes, environment and
 // current folder, the front end handed over, and a child on a COM line.
+#include <fcntl.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 
 #include "platform/tests/dos_test_support.h"
 
@@ -127,6 +129,84 @@ TEST_F(DosExecTest, ExitCodeEnvironmentAndCurrentFolder) {
   ASSERT_EQ(dos::RunShell("Type EXIT to return to TOLVAN"), 0);
   EXPECT_EQ(front_end.output, "Type EXIT to return to TOLVAN\r\n");
   unsetenv("TOLVAN_MACHINE_CFG");
+}
+
+// A front end like the window: it keeps a descriptor while a child runs,
+// puts something in the environment for the package's programs, and has
+// host programs started under a launcher.
+class WindowLikeFrontEnd : public CountingFrontEnd {
+ public:
+  WindowLikeFrontEnd(const fs::path& fifo, const fs::path& launcher, const fs::path& served_file)
+      : launcher_(launcher), served_(served_file) {
+    mkfifo(fifo.c_str(), 0600);
+    fd_ = open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+    keep_open_ = open(fifo.c_str(), O_WRONLY);  // no end of file when a writer closes
+  }
+  ~WindowLikeFrontEnd() override {
+    close(fd_);
+    close(keep_open_);
+  }
+  int InputFd() const override { return fd_; }
+  std::vector<std::string> PrepareChild(pc::ChildKind kind) override {
+    kinds.push_back(kind);
+    setenv("TOLVAN_TEST_PLACE", ("for kind " + std::to_string(static_cast<int>(kind))).c_str(), 1);
+    if (kind == pc::ChildKind::kHostProgram) return {launcher_.string(), "--under-launcher"};
+    return {};
+  }
+  void PollSuspended() override {
+    char buffer[64];
+    while (read(fd_, buffer, sizeof buffer) > 0) {
+    }
+    ++served;
+    WriteHostFile(served_, "served");
+  }
+  std::vector<pc::ChildKind> kinds;
+  int served = 0;
+
+ private:
+  fs::path launcher_, served_;
+  int fd_ = -1, keep_open_ = -1;
+};
+
+TEST_F(DosExecTest, FrontEndGetsReadyForEachKindOfChild) {
+  const fs::path fifo = root_ / "events", served = root_ / "served", launched = root_ / "launched.txt";
+  WriteScript(root_ / "launcher", "printf '%s\\n' \"$@\" > '" + launched.string() + "'; shift; exec \"$@\"");
+  WindowLikeFrontEnd front_end(fifo, root_ / "launcher", served);
+  BootWithPrograms(&front_end);
+
+  // A host program runs under the launcher and sees what the front end set;
+  // while it waits, the front end is served (its descriptor became readable).
+  const std::string seen = (root_ / "seen.txt").string();
+  ASSERT_EQ(dos::RunCommand({"echo \"$TOLVAN_TEST_PLACE\" > '" + seen + "'; printf x > '" + fifo.string() +
+                                 "'; i=0; while [ ! -e '" + served.string() + "' ] && [ $i -lt 2000 ]; do "
+                                 "sleep 0.01; i=$((i+1)); done",
+                             {}}),
+            0);
+  EXPECT_EQ(Lines(ReadHostFile(seen)), std::vector<std::string>{"for kind 2"});
+  EXPECT_GE(front_end.served, 1);
+  EXPECT_EQ(Lines(ReadHostFile(launched))[0], "--under-launcher");
+  EXPECT_EQ(Lines(ReadHostFile(launched))[1], "/bin/sh");
+
+  // The shell's banner goes to the launched terminal, printed there first.
+  setenv("SHELL", "/bin/true", 1);
+  ASSERT_EQ(dos::RunShell("Type EXIT to return"), 0);
+  const std::vector<std::string> shell = Lines(ReadHostFile(launched));
+  ASSERT_GE(shell.size(), 7u);
+  EXPECT_EQ(shell[1], "/bin/sh");
+  EXPECT_EQ(shell[5], "Type EXIT to return");
+  EXPECT_EQ(shell[6], "/bin/true");
+  EXPECT_EQ(front_end.output, "") << "not written where the shell cannot be seen";
+
+  // The package's own programs run as they are.
+  ASSERT_EQ(dos::Exec("QS.EXE", "HELP.TXT"), 0);
+  EXPECT_EQ(Args(), std::vector<std::string>{"HELP.TXT"});
+  ASSERT_EQ(front_end.kinds.size(), 3u);
+  EXPECT_EQ(front_end.kinds[0], pc::ChildKind::kHostProgram);
+  EXPECT_EQ(front_end.kinds[1], pc::ChildKind::kHostProgram);
+  EXPECT_EQ(front_end.kinds[2], pc::ChildKind::kOwnProgram);
+  EXPECT_EQ(front_end.suspends, 3);
+  EXPECT_EQ(front_end.resumes, 3);
+  unsetenv("TOLVAN_TEST_PLACE");
 }
 
 // The far end of a line as a test sees it. Its bytes arrive once a child

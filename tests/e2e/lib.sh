@@ -2,6 +2,7 @@
 # session of its own, type into it, and wait for text on its screen.
 # Source it from a test: . "$(dirname "$0")/lib.sh"; e2e_init <name>
 set -u
+E2E_LIB=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 
 e2e_init() {
   E2E_NAME=$1
@@ -42,6 +43,10 @@ e2e_fail() {
   if tmux -L "$E2E_SOCKET" has-session -t e2e 2>/dev/null; then
     echo "--- screen ---" >&2
     tmux -L "$E2E_SOCKET" capture-pane -p -t e2e >&2
+  fi
+  if [ -n "${WINDOW:-}" ]; then
+    echo "--- window ---" >&2
+    timeout 20 python3 "$E2E_LIB/vga_screen.py" text "$WINDOW" ${E2E_CELL_WIDTH:+--cell-width "$E2E_CELL_WIDTH"} >&2 2>/dev/null
   fi
   exit 1
 }
@@ -229,4 +234,63 @@ e2e_wait_port() {
 e2e_background() {
   "$@" &
   E2E_PIDS+=("$!")
+}
+
+# ---- Windows: the window front end under a private X server ----
+# The picture is read back as text by vga_screen.py (each cell matched
+# against the font's glyphs); E2E_CELL_WIDTH=9 for 9-pixel cells.
+
+# e2e_xvfb: starts an X server of this test's own (Xvfb, 1600x1200) and sets
+# DISPLAY; skips the test where Xvfb, xdotool, ImageMagick or the VGA font
+# are missing.
+e2e_xvfb() {
+  local tool
+  for tool in Xvfb xdotool import; do
+    command -v "$tool" >/dev/null || e2e_skip "$tool is not installed (Debian xvfb, xdotool, imagemagick)"
+  done
+  [ -e /usr/share/consolefonts/default8x16.psf.gz ] || e2e_skip "no VGA font (Debian console-data)"
+  Xvfb -displayfd 3 -screen 0 1600x1200x24 -nolisten tcp 3>"$E2E_DIR/.display" 2>"$E2E_DIR/xvfb.log" &
+  E2E_PIDS+=("$!")
+  e2e_until 30 test -s "$E2E_DIR/.display" || e2e_fail "Xvfb did not start"
+  export DISPLAY=":$(head -1 "$E2E_DIR/.display")"
+  unset WAYLAND_DISPLAY
+}
+
+# e2e_window <title> [seconds]: waits for the shown window of that title
+# and makes it $WINDOW.
+e2e_window() {
+  local title=$1 limit=${2:-${E2E_WAIT:-30}} i id
+  for ((i = 0; i < limit * 10; i++)); do
+    id=$(xdotool search --onlyvisible --name "^$title\$" 2>/dev/null | head -1)
+    if [ -n "$id" ]; then
+      WINDOW=$id
+      return 0
+    fi
+    sleep 0.1
+  done
+  e2e_fail "no window '$title'"
+}
+
+# e2e_window_gone <title> [seconds]: waits until no window of that title is shown.
+e2e_window_gone() {
+  e2e_until "${2:-${E2E_WAIT:-30}}" sh -c "! xdotool search --onlyvisible --name '^$1\$' >/dev/null 2>&1" ||
+    e2e_fail "the window '$1' is still there"
+}
+
+# e2e_window_wait <fixed text> [seconds]: waits until $WINDOW shows the text.
+e2e_window_wait() {
+  python3 "$E2E_LIB/vga_screen.py" wait "$WINDOW" "$1" "${2:-${E2E_WAIT:-30}}" \
+    ${E2E_CELL_WIDTH:+--cell-width "$E2E_CELL_WIDTH"} 2>/dev/null || e2e_fail "timed out waiting for '$1' in the window"
+}
+
+# e2e_xkeys <key...>: real key events (xdotool names: alt+d, Return, shift+Insert).
+e2e_xkeys() { xdotool key --delay 30 "$@"; }
+
+# e2e_click <column> <row> [button]: presses and releases a mouse button
+# over that cell of $WINDOW.
+e2e_click() {
+  local scale x0 y0 width=${E2E_CELL_WIDTH:-8}
+  read -r scale x0 y0 < <(python3 "$E2E_LIB/vga_screen.py" geometry "$WINDOW" ${E2E_CELL_WIDTH:+--cell-width "$E2E_CELL_WIDTH"})
+  xdotool mousemove --window "$WINDOW" $((x0 + ((${1} - 1) * width + width / 2) * scale)) \
+    $((y0 + ((${2} - 1) * 16 + 8) * scale)) click "${3:-1}"
 }

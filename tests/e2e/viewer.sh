@@ -57,7 +57,7 @@ e2e_keys -l "needle"
 e2e_keys Enter
 e2e_wait '"needle" Not Found.  Press any key'
 e2e_keys x
-e2e_wait "line 078"   # the unassigned key x shows the last page
+e2e_wait_gone '"needle" Not Found' || e2e_fail "the message stays after a key"
 status_row() { e2e_screen | sed -n 25p | sed 's/ *$//'; }
 [ "$(status_row)" = " PgUp PgDn ESC=Exit F1=Help" ] || e2e_fail "status row after the message: '$(status_row)'"
 # A shorter message after a longer one leaves nothing of the longer behind.
