@@ -70,18 +70,6 @@ class HostModem : public dialer::ModemDialing {
 
   bool Taken(std::string_view number) const override { return book_.Find(number) != nullptr; }
 
-  // A kind the modem's phone-book reader takes a line of, and reads back
-  // as that kind.
-  bool Dials(ConnectionKind kind) const override {
-    if (kind == ConnectionKind::kModem) return true;
-    const uint16_t port = dialer::KindText(kind).default_port;
-    const Route probe{kind, "localhost", port == 0 ? uint16_t{1} : port,
-                      dialer::KindText(kind).carries_user ? "user" : ""};
-    std::vector<std::string> errors;
-    const host::PhoneBook book = host::PhoneBook::Parse(dialer::PhoneBookLine("1", probe, ""), "probe", errors);
-    return errors.empty() && HostModem(book).NumberOf(probe).has_value();
-  }
-
  private:
   static ConnectionKind KindOf(host::WireMode mode) {
     switch (mode) {
