@@ -82,8 +82,6 @@ void EmuSetHooks(const EmuHooks& hooks) {
   emu::FillMissing(State().hooks);
 }
 
-const EmuHooks& EmuGetHooks() { return State().hooks; }
-
 void EmuStartup() {
   emu::EmuState& s = State();
   EmuDetectMultitasker();
