@@ -8,7 +8,8 @@
 # viewer in a window of its own at the same place, the DOS shell in the
 # terminal TOLVAN was started from, Alt-X, and the close button asking as
 # Alt-X does; QS ending on the close button; keys and blinking off in the
-# probe; no display falling back to the terminal with one line.
+# probe; Alt-Enter full screen under a window manager; no display falling
+# back to the terminal with one line.
 . "$(dirname "$0")/lib.sh"
 e2e_init window
 e2e_xvfb
@@ -163,7 +164,38 @@ e2e_xkeys q
 e2e_wait_exit >/dev/null
 unset WINDOW
 
-# 6. No display: the terminal, with one line saying why.
+# 6. Alt-Enter under a window manager (full screen needs one; Xvfb has
+# none of its own): the whole 1600 x 1200 screen, the picture at the largest
+# whole scale that fits (2), centred on black; Alt-Enter again gives the
+# window back at its size.
+if command -v openbox >/dev/null; then
+  e2e_end_programs
+  rm -f "$E2E_DIR/.exit"
+  e2e_background sh -c "exec openbox --sm-disable >/dev/null 2>&1"
+  e2e_until 10 sh -c 'xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id"' ||
+    e2e_fail "openbox did not start"
+  e2e_start env DISPLAY="$DISPLAY" "$BIN/qs" text.txt
+  e2e_window QS
+  e2e_window_wait "First line of the text"
+  xdotool windowactivate --sync "$WINDOW"
+  e2e_xkeys alt+Return
+  e2e_until 10 sh -c "xdotool getwindowgeometry $WINDOW | grep -q 'Geometry: 1600x1200'" ||
+    e2e_fail "Alt-Enter did not fill the screen"
+  e2e_until 10 sh -c "[ \"\$(python3 '$E2E_LIB/vga_screen.py' geometry $WINDOW)\" = '2 160 200' ]" ||
+    e2e_fail "the full-screen picture is not at scale 2, centred"
+  e2e_window_wait "First line of the text"
+  e2e_xkeys alt+Return
+  e2e_until 10 sh -c "xdotool getwindowgeometry $WINDOW | grep -q 'Geometry: 1280x800'" ||
+    e2e_fail "Alt-Enter did not give the window back"
+  geometry_is "2 0 0"
+  e2e_xkeys Escape
+  e2e_wait_exit >/dev/null
+  unset WINDOW
+else
+  echo "SKIP window: full screen not tried (Debian openbox is not installed)"
+fi
+
+# 7. No display: the terminal, with one line saying why.
 e2e_end_programs
 rm -f "$E2E_DIR/.exit"
 printf 'frontend = window\ncom1 = none\n' > "$E2E_DIR/machine.cfg"
