@@ -200,24 +200,27 @@ bool SplitCsv(std::string_view line, std::vector<std::string>& fields) {
   return !quoted;
 }
 
-bool IsCsvHeader(std::string_view line) {
+// The header's column count: 4 (name,address,port,kind), or 5 with a user
+// column after them (the login of ssh and rlogin entries); 0 for no header.
+size_t CsvHeaderColumns(std::string_view line) {
   std::vector<std::string> fields;
-  if (!SplitCsv(line, fields) || fields.size() != 4) return false;
-  const char* names[] = {"name", "address", "port", "kind"};
-  for (size_t i = 0; i < 4; ++i)
-    if (!Same(Trim(fields[i]), names[i])) return false;
-  return true;
+  if (!SplitCsv(line, fields) || (fields.size() != 4 && fields.size() != 5)) return 0;
+  const char* names[] = {"name", "address", "port", "kind", "user"};
+  for (size_t i = 0; i < fields.size(); ++i)
+    if (!Same(Trim(fields[i]), names[i])) return 0;
+  return fields.size();
 }
 
-bool ReadCsvRow(std::string_view line, int number, const std::string& file, ListReading& out,
-                std::string& error) {
+bool ReadCsvRow(std::string_view line, int number, size_t columns, const std::string& file,
+                ListReading& out, std::string& error) {
   std::vector<std::string> fields;
   if (!SplitCsv(line, fields)) {
     error = Where(file, number) + "a quoted field is not closed";
     return false;
   }
-  if (fields.size() != 4) {
-    error = Where(file, number) + "expected 4 fields (" + kCsvHeader + "), found " + std::to_string(fields.size());
+  if (fields.size() != columns) {
+    error = Where(file, number) + "expected " + std::to_string(columns) + " fields (" + kCsvHeader +
+            (columns == 5 ? ",user" : "") + "), found " + std::to_string(fields.size());
     return false;
   }
   BbsEntry e;
@@ -233,6 +236,7 @@ bool ReadCsvRow(std::string_view line, int number, const std::string& file, List
   const std::string_view kind_text = Trim(fields[3]);
   const auto kind = kind_text.empty() ? std::optional(ConnectionKind::kTelnet) : KindNamed(kind_text);
   if (kind) e.kind = *kind;
+  if (columns == 5) e.user = std::string(Trim(fields[4]));
   Finish(e, kind.has_value(), kind_text, file, out);
   return true;
 }
@@ -295,11 +299,12 @@ bool ReadBbsList(std::string_view text, const std::string& file, ListReading& ou
   size_t first = 0;
   while (first < lines.size() && (Trim(lines[first]).empty() || IsComment(Trim(lines[first])))) ++first;
   const bool has_nul = text.find('\0') != std::string_view::npos;
-  if (first < lines.size() && !has_nul && IsCsvHeader(lines[first])) {
+  const size_t columns = first < lines.size() && !has_nul ? CsvHeaderColumns(lines[first]) : 0;
+  if (columns != 0) {
     out.format = ListFormat::kCsv;
     for (size_t i = first + 1; i < lines.size(); ++i) {
       if (Trim(lines[i]).empty()) continue;
-      if (!ReadCsvRow(lines[i], static_cast<int>(i + 1), file, out, error)) return false;
+      if (!ReadCsvRow(lines[i], static_cast<int>(i + 1), columns, file, out, error)) return false;
     }
     return true;
   }
@@ -339,10 +344,15 @@ std::string WriteSyncterm(const std::vector<BbsEntry>& entries) {
 }
 
 std::string WriteCsv(const std::vector<BbsEntry>& entries) {
-  std::string out = std::string(kCsvHeader) + "\n";
+  // The user column only when an entry has a login, so plain lists keep
+  // the four columns other programs read.
+  const bool users = std::any_of(entries.begin(), entries.end(), [](const BbsEntry& e) { return !e.user.empty(); });
+  std::string out = std::string(kCsvHeader) + (users ? ",user" : "") + "\n";
   for (const BbsEntry& e : entries) {
     out += CsvField(ShownText(e.name)) + "," + CsvField(ShownText(e.address)) + "," +
-           (e.kind == ConnectionKind::kModem ? "" : std::to_string(e.port)) + "," + KindText(e.kind).word + "\n";
+           (e.kind == ConnectionKind::kModem ? "" : std::to_string(e.port)) + "," + KindText(e.kind).word;
+    if (users) out += "," + CsvField(e.user);
+    out += "\n";
   }
   return out;
 }

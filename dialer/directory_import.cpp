@@ -77,11 +77,6 @@ class Importer {
       Say(e.line, where + "skipped " + name + ": already in the directory as '" + ShownText(there->second) + "'");
       return;
     }
-    if (!modem_.Dials(e.kind)) {
-      Say(e.line, where + "skipped " + name + ": the virtual modem cannot make " + KindText(e.kind).list_name +
-          " connections");
-      return;
-    }
     std::string number, how;
     if (e.kind == ConnectionKind::kModem) {
       number = e.address;

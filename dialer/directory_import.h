@@ -41,8 +41,6 @@ class ModemDialing {
   virtual std::optional<std::string> NumberOf(const Route& route) const = 0;
   // The book holds this number.
   virtual bool Taken(std::string_view number) const = 0;
-  // The modem can make connections of this kind.
-  virtual bool Dials(ConnectionKind kind) const = 0;
 };
 
 struct ImportResult {

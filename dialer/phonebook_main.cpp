@@ -56,12 +56,12 @@ class HostModem : public dialer::ModemDialing {
     // The terminal dials with "ATDT" before the number.
     const host::DialTarget t = host::ParseDialString("T" + std::string(number), book_);
     if (t.kind != host::DialTarget::Kind::kCall) return std::nullopt;
-    return Route{KindOf(t.mode), t.target.host, t.target.port, ""};
+    return Route{KindOf(t.mode), t.target.host, t.target.port, t.user};
   }
 
   std::optional<std::string> NumberOf(const Route& route) const override {
     for (const host::PhoneBookEntry& e : book_.entries()) {
-      if (KindOf(e.mode) == route.kind && e.target.port == route.port && route.user.empty() &&
+      if (KindOf(e.mode) == route.kind && e.target.port == route.port && e.user == route.user &&
           Lower(e.target.host) == Lower(route.host))
         return e.number;
     }
@@ -70,21 +70,14 @@ class HostModem : public dialer::ModemDialing {
 
   bool Taken(std::string_view number) const override { return book_.Find(number) != nullptr; }
 
-  // A kind the modem's phone-book reader takes a line of, and reads back
-  // as that kind.
-  bool Dials(ConnectionKind kind) const override {
-    if (kind == ConnectionKind::kModem) return true;
-    const uint16_t port = dialer::KindText(kind).default_port;
-    const Route probe{kind, "localhost", port == 0 ? uint16_t{1} : port,
-                      dialer::KindText(kind).carries_user ? "user" : ""};
-    std::vector<std::string> errors;
-    const host::PhoneBook book = host::PhoneBook::Parse(dialer::PhoneBookLine("1", probe, ""), "probe", errors);
-    return errors.empty() && HostModem(book).NumberOf(probe).has_value();
-  }
-
  private:
   static ConnectionKind KindOf(host::WireMode mode) {
-    return mode == host::WireMode::kRaw ? ConnectionKind::kRaw : ConnectionKind::kTelnet;
+    switch (mode) {
+      case host::WireMode::kRaw: return ConnectionKind::kRaw;
+      case host::WireMode::kSsh: return ConnectionKind::kSsh;
+      case host::WireMode::kRlogin: return ConnectionKind::kRlogin;
+      default: return ConnectionKind::kTelnet;
+    }
   }
   static std::string Lower(std::string s) {
     for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));

@@ -3,6 +3,7 @@
 #include "host/line_io.h"
 
 #include <fcntl.h>
+#include <pwd.h>
 #include <sys/socket.h>
 #include <time.h>
 #include <unistd.h>
@@ -10,6 +11,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
+#include <cstdlib>
 #include <cstring>
 
 namespace host {
@@ -91,6 +93,31 @@ std::optional<HostPort> ParseHostPort(std::string_view text, uint16_t default_po
   }
   if (result.port == 0) return std::nullopt;
   return result;
+}
+
+std::optional<UserHostPort> ParseUserHostPort(std::string_view text, uint16_t default_port) {
+  UserHostPort result;
+  if (size_t at = text.rfind('@'); at != std::string_view::npos) {
+    std::string_view user = text.substr(0, at);
+    if (user.empty() || user.size() > 64) return std::nullopt;
+    for (char c : user)
+      if (static_cast<unsigned char>(c) <= ' ' || static_cast<unsigned char>(c) >= 0x7F || c == '@' || c == ':' ||
+          c == '/')
+        return std::nullopt;
+    result.user = std::string(user);
+    text.remove_prefix(at + 1);
+  }
+  auto address = ParseHostPort(text, default_port);
+  if (!address) return std::nullopt;
+  result.address = *address;
+  return result;
+}
+
+std::string LocalUserName() {
+  if (const passwd* pw = getpwuid(getuid()); pw != nullptr && pw->pw_name != nullptr && *pw->pw_name) return pw->pw_name;
+  for (const char* name : {"USER", "LOGNAME"})
+    if (const char* value = std::getenv(name); value != nullptr && *value) return value;
+  return "user";
 }
 
 bool FlushQueue(int fd, ByteQueue& queue, FdKind kind) {

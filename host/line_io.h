@@ -55,6 +55,18 @@ struct HostPort {
 // the host is empty or the port is not a number in 1..65535.
 std::optional<HostPort> ParseHostPort(std::string_view text, uint16_t default_port);
 
+// "[user@]host[:port]": user is empty when not given. A user name is 1..64
+// printable characters without blanks, "@", ":" or "/".
+struct UserHostPort {
+  std::string user;
+  HostPort address;
+};
+std::optional<UserHostPort> ParseUserHostPort(std::string_view text, uint16_t default_port);
+
+// The name of the user running the program (the password database, else
+// $USER / $LOGNAME, else "user").
+std::string LocalUserName();
+
 // Writes as much of the queue as the descriptor takes now. False when the
 // descriptor has failed (anything but EAGAIN/EINTR). Sockets are written
 // with MSG_NOSIGNAL, so a peer that went away is an error, not SIGPIPE.

@@ -13,6 +13,7 @@
 #include <functional>
 #include <sstream>
 
+#include "host/line_io.h"
 #include "host/package_info.h"
 #include "host/shipped_folders.h"
 #include "platform/dos.h"
@@ -48,6 +49,8 @@ struct Context {
   MachineFile& file;
   fs::path base;  // folder of the file, for relative paths
   std::string where;  // "machine.cfg:7" of the line being read
+  int line = 0;       // the line being read
+  int listen_line[4] = {};
 };
 
 fs::path ExpandPath(const std::string& value, const fs::path& base) {
@@ -107,8 +110,29 @@ std::string SetLine(LineSpec& line_spec, const std::string& value) {
     return "";
   }
   if (kind == "tcp" || kind == "telnet") return "bad address '" + arg + "' (HOST:PORT, port 1..65535)";
+  if (kind == "ssh" || kind == "rlogin") {
+    auto target = ParseUserHostPort(arg, 1);
+    if (target && (kind == "ssh" || !target->user.empty())) {
+      line_spec = {kind, arg};
+      return "";
+    }
+    return "bad address '" + arg + "' (" + (kind == "ssh" ? "[USER@]" : "USER@") + "HOST[:PORT], port 1..65535)";
+  }
   return "bad line '" + value +
-         "' (modem, serial:DEVICE, tcp:HOST:PORT, telnet:HOST:PORT, exec:COMMAND or none)";
+         "' (modem, serial:DEVICE, tcp:HOST:PORT, telnet:HOST:PORT, ssh:[USER@]HOST[:PORT], "
+         "rlogin:USER@HOST[:PORT], exec:COMMAND or none)";
+}
+
+std::string SetListen(Context& c, int n, const std::string& value) {
+  std::optional<HostPort> address;
+  if (!value.empty() && value.find_first_not_of("0123456789") == std::string::npos)
+    address = ParseHostPort("127.0.0.1:" + value, 0);
+  else if (value.find(':') != std::string::npos && value.back() != ']')
+    address = ParseHostPort(value, 0);
+  if (!address) return "bad address '" + value + "' ([ADDRESS:]PORT, port 1..65535)";
+  c.file.com[n].listen = *address;
+  c.listen_line[n] = c.line;
+  return "";
 }
 
 std::string SetSpeedup(Context& c, const std::string& value) {
@@ -242,8 +266,14 @@ const std::vector<std::pair<std::string, Setter>>& Keys() {
   static const auto keys = [] {
     std::vector<std::pair<std::string, Setter>> k;
     for (int n = 0; n < 4; ++n) {
-      k.emplace_back("com" + std::to_string(n + 1),
-                     [n](Context& c, const std::string& v) { return SetLine(c.file.com[n], v); });
+      k.emplace_back("com" + std::to_string(n + 1), [n](Context& c, const std::string& v) {
+        std::optional<HostPort> listen = c.file.com[n].listen;
+        std::string error = SetLine(c.file.com[n], v);
+        c.file.com[n].listen = listen;
+        return error;
+      });
+      k.emplace_back("com" + std::to_string(n + 1) + ".listen",
+                     [n](Context& c, const std::string& v) { return SetListen(c, n, v); });
     }
     k.emplace_back("line_speedup", SetSpeedup);
     for (int d = 0; d < 26; ++d) {
@@ -286,6 +316,7 @@ MachineFile ParseMachineConfig(const std::string& text, const fs::path& source,
   int number = 0;
   while (std::getline(in, raw)) {
     ++number;
+    context.line = number;
     const std::string line = Trim(StripComment(raw));
     if (line.empty()) continue;
     const size_t eq = line.find('=');
@@ -311,6 +342,12 @@ MachineFile ParseMachineConfig(const std::string& text, const fs::path& source,
       if (!known) error = "unknown key '" + key + "'";
     }
     if (!error.empty()) fail(number, (error.rfind("unknown", 0) == 0 ? "" : key + ": ") + error);
+  }
+  for (int n = 0; n < 4; ++n) {
+    if (!file.com[n].listen || file.com[n].kind == "modem") continue;
+    const std::string com = "com" + std::to_string(n + 1);
+    fail(context.listen_line[n], com + ".listen: only the virtual modem answers calls (" + com + " = modem), not " +
+                                     file.com[n].kind);
   }
   return file;
 }

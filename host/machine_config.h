@@ -2,7 +2,11 @@
 // comment at the start of a line or after a blank ("com1 = modem  # line");
 // keys are not case-sensitive; a later line overrides an earlier one.
 //   com1..com4     modem | serial:/dev/ttyS0 | tcp:HOST:PORT | telnet:HOST:PORT
+//                  | ssh:[USER@]HOST[:PORT] | rlogin:USER@HOST[:PORT]
 //                  | exec:COMMAND | none          (default com1 = modem)
+//   com1.listen..com4.listen  [ADDRESS:]PORT: the modem on that port answers
+//                  TCP calls there (address 127.0.0.1 unless given); only
+//                  for a port whose line is modem
 //   line_speedup   whole number 1..1000000        (default 1)
 //   drive_a..drive_z  host folder, or none        (default A: = shipped files' folder,
 //                                                 C: = DefaultDriveC(), H: = home)
@@ -27,14 +31,16 @@
 #include <string>
 #include <vector>
 
+#include "host/line_io.h"
 #include "host/psf_font.h"
 #include "platform/machine.h"
 
 namespace host {
 
 struct LineSpec {
-  std::string kind = "none";  // modem, serial, tcp, telnet, exec, none
-  std::string argument;       // device, host:port or command
+  std::string kind = "none";  // modem, serial, tcp, telnet, ssh, rlogin, exec, none
+  std::string argument;       // device, [user@]host:port or command
+  std::optional<HostPort> listen;  // modem: where it answers calls
 };
 
 struct SpeakerSpec {

@@ -46,7 +46,7 @@ inline constexpr int kCount = 38;
 class HayesCommands {
  public:
   static constexpr size_t kMaxLine = 255;
-  static constexpr const char* kIdentification = "Tolvan virtual modem: dials host[:port] over TCP, telnet or raw";
+  static constexpr const char* kIdentification = "Tolvan virtual modem: dials host[:port] and telnet, raw, ssh and rlogin URLs over TCP";
 
   HayesCommands() { Reset(); }
 
@@ -59,6 +59,7 @@ class HayesCommands {
   void Result(ModemResult result, uint32_t speed, std::string& out) const;
 
   uint8_t S(int reg) const { return s_[static_cast<size_t>(reg)]; }
+  void SetS(int reg, uint8_t value) { s_[static_cast<size_t>(reg)] = value; }
   bool echo() const { return echo_; }
   int dtr_mode() const { return dtr_mode_; }    // &D
   bool dcd_follows_carrier() const { return dcd_follows_; }  // &C1

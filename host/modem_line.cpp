@@ -5,7 +5,10 @@
 
 namespace host {
 
-ModemLine::ModemLine(PhoneBook book) : book_(std::move(book)) { link_.SetReading(false); }
+ModemLine::ModemLine(PhoneBook book, std::unique_ptr<CallListener> listener)
+    : book_(std::move(book)), listener_(std::move(listener)) {
+  link_.SetReading(false);
+}
 
 void ModemLine::Say(const std::string& text) {
   inbox_.Push(reinterpret_cast<const uint8_t*>(text.data()), text.size());
@@ -42,10 +45,12 @@ void ModemLine::Transmit(const uint8_t* data, size_t count) {
         uint64_t now = LineClockMicros();
         for (size_t j = i; j < count; ++j) escape_.Byte(data[j], now, commands_.S(sreg::kEscapeChar), GuardMicros());
         link_.Write(data + i, count - i);
+        UpdateAnswering();
         return;
       }
     }
   }
+  UpdateAnswering();
 }
 
 void ModemLine::CommandByte(uint8_t b) {
@@ -61,7 +66,10 @@ void ModemLine::CommandByte(uint8_t b) {
     case ModemRequest::Call::kNone:
       return;
     case ModemRequest::Call::kAnswer:
-      Say(ModemResult::kNoCarrier);  // nobody is calling this modem
+      if (mode_ == Mode::kCommand && listener_ && listener_->HasCaller())
+        Answer();
+      else
+        Say(ModemResult::kNoCarrier);  // nobody is calling this modem
       return;
     case ModemRequest::Call::kOnline:
       if (mode_ == Mode::kOnlineCommand && link_.state() == NetLink::State::kConnected) {
@@ -94,8 +102,12 @@ void ModemLine::Dial(const std::string& dial_string) {
   }
   uint64_t wait = uint64_t{commands_.S(sreg::kCarrierWait)} * 1'000'000;
   if (wait == 0) wait = 1'000'000;
+  if (listener_ && listener_->HasCaller()) {  // going off hook to dial lets a ringing caller go
+    listener_->DropCaller();
+    StopRinging();
+  }
   mode_ = Mode::kDialing;
-  link_.Call(target.target.host, target.target.port, target.mode, LineClockMicros() + wait);
+  link_.Call(target.target.host, target.target.port, target.mode, LineClockMicros() + wait, target.user);
   CheckCall();
 }
 
@@ -149,18 +161,73 @@ void ModemLine::Service(short /*revents*/) {
     Say(ModemResult::kOk);
   }
   if (mode_ != Mode::kCommand) CheckCall();
+  if (listener_) ServiceAnswering(LineClockMicros());
+  UpdateAnswering();
+}
+
+// A caller comes in, rings, gives up or is answered.
+void ModemLine::ServiceAnswering(uint64_t now) {
+  if (mode_ != Mode::kCommand) return;
+  if (!listener_->HasCaller()) {
+    listener_->SetListening(true);
+    listener_->Accept();
+    if (listener_->HasCaller()) Ring(now);
+    return;
+  }
+  if (listener_->CallerLeft()) {
+    StopRinging();
+    return;
+  }
+  if (now >= next_ring_us_) Ring(now);
+}
+
+// Listening only while the modem is free: anyone calling a busy modem is refused.
+void ModemLine::UpdateAnswering() {
+  if (listener_) listener_->SetListening(mode_ == Mode::kCommand && !listener_->HasCaller());
+}
+
+void ModemLine::Ring(uint64_t now) {
+  Say(ModemResult::kRing);
+  commands_.SetS(sreg::kRingCount, static_cast<uint8_t>(std::min(255, commands_.S(sreg::kRingCount) + 1)));
+  next_ring_us_ = now + kRingPeriodMicros;
+  ring_on_until_us_ = now + kRingOnMicros;
+  const uint8_t rings = commands_.S(sreg::kAutoAnswer);
+  if (dtr_ && rings > 0 && commands_.S(sreg::kRingCount) >= rings) Answer();
+}
+
+void ModemLine::StopRinging() {
+  commands_.SetS(sreg::kRingCount, 0);
+  next_ring_us_ = ring_on_until_us_ = 0;
+}
+
+void ModemLine::Answer() {
+  UniqueFd caller = listener_->TakeCaller();
+  StopRinging();
+  link_.Accept(std::move(caller), WireMode::kDetect);
+  mode_ = Mode::kOnline;
+  Say(ModemResult::kConnect);
+  escape_.Start(LineClockMicros());
 }
 
 uint64_t ModemLine::NextDeadline() const {
   uint64_t deadline = link_.NextDeadline();
-  if (mode_ == Mode::kOnline) {
-    uint64_t escape = escape_.Deadline(GuardMicros());
-    if (escape != 0 && (deadline == 0 || escape < deadline)) deadline = escape;
+  auto sooner = [&](uint64_t t) {
+    if (t != 0 && (deadline == 0 || t < deadline)) deadline = t;
+  };
+  if (mode_ == Mode::kOnline) sooner(escape_.Deadline(GuardMicros()));
+  if (listener_ && listener_->HasCaller() && mode_ == Mode::kCommand) {
+    sooner(next_ring_us_);
+    if (ring_on_until_us_ > LineClockMicros()) sooner(ring_on_until_us_);
   }
   return deadline;
 }
 
 void ModemLine::SetControl(bool dtr, bool rts) {
+  SetControlLines(dtr, rts);
+  UpdateAnswering();
+}
+
+void ModemLine::SetControlLines(bool dtr, bool rts) {
   rts_ = rts;
   link_.SetReading(rts);
   bool dropped = dtr_ && !dtr;
@@ -193,6 +260,7 @@ pc::ModemLines ModemLine::Status() const {
   bool connected = (mode_ == Mode::kOnline || mode_ == Mode::kOnlineCommand) &&
                    link_.state() == NetLink::State::kConnected;
   lines.dcd = connected || !commands_.dcd_follows_carrier();
+  lines.ri = listener_ && listener_->HasCaller() && mode_ == Mode::kCommand && LineClockMicros() < ring_on_until_us_;
   return lines;
 }
 

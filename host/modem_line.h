@@ -11,12 +11,21 @@
 // no network or no route -> NO DIALTONE; an unknown number or a name that
 // does not resolve -> NO CARRIER; the far end hanging up -> NO CARRIER.
 //
+// With a CallListener the modem also answers: a TCP call that comes in
+// while it is free rings (RING every six seconds, RI up for two, S1
+// counting the rings) until ATA, or S0 rings with S0 > 0 and DTR up,
+// answers it (CONNECT <speed>, telnet when the caller speaks it) or the
+// caller hangs up. While it rings or a call is up the listening socket is
+// closed, so another caller is refused as a busy line refuses.
+//
 // While RTS is low (the terminal's receive buffer is full, or a hang-up
 // holds MCR at 0) the modem keeps its results and the call's data, and the
 // socket is not read: they come once RTS is up again, nothing is lost.
 #pragma once
+#include <memory>
 #include <string>
 
+#include "host/call_listener.h"
 #include "host/line_io.h"
 #include "host/modem_commands.h"
 #include "host/modem_escape.h"
@@ -32,19 +41,24 @@ class ModemLine : public pc::LineBackend {
   // Results, echo, and what was left of a call's data when it ended.
   static constexpr size_t kInboxBytes = NetLink::kInboxBytes + 4096;
 
-  explicit ModemLine(PhoneBook book);
+  static constexpr uint64_t kRingPeriodMicros = 6'000'000;
+  static constexpr uint64_t kRingOnMicros = 2'000'000;
+
+  explicit ModemLine(PhoneBook book, std::unique_ptr<CallListener> listener = nullptr);
 
   size_t Receive(uint8_t* buffer, size_t max) override;
   void Transmit(const uint8_t* data, size_t count) override;
   void SetControl(bool dtr, bool rts) override;
   pc::ModemLines Status() const override;
   void SetFormat(const pc::LineFormat& format) override { speed_ = format.bps; }
-  int PollFd() const override { return link_.PollFd(); }
-  short PollEvents() const override { return link_.PollEvents(); }
+  int PollFd() const override { return Answering() ? listener_->PollFd() : link_.PollFd(); }
+  short PollEvents() const override { return Answering() ? listener_->PollEvents() : link_.PollEvents(); }
   void Service(short revents) override;
   uint64_t NextDeadline() const override;
   int DirectChildFd() const override { return mode_ == Mode::kOnline ? link_.RawSocket() : -1; }
   const char* Describe() const override { return "modem"; }
+  void SetTerminalSize(int columns, int rows) override { link_.SetTerminalSize(columns, rows); }
+  bool TakingSecret() const override { return mode_ == Mode::kOnline && link_.TakingSecret(); }
 
   Mode mode() const { return mode_; }
   const NetLink& link() const { return link_; }
@@ -52,14 +66,24 @@ class ModemLine : public pc::LineBackend {
 
  private:
   void CommandByte(uint8_t b);
+  void SetControlLines(bool dtr, bool rts);
   void Dial(const std::string& dial_string);
   void EndCall(ModemResult result);
   void Say(ModemResult result);
   void Say(const std::string& text);
   uint64_t GuardMicros() const;
   void CheckCall();
+  bool Answering() const { return listener_ && mode_ == Mode::kCommand; }
+  void ServiceAnswering(uint64_t now);
+  void UpdateAnswering();
+  void Ring(uint64_t now);
+  void Answer();
+  void StopRinging();
 
   PhoneBook book_;
+  std::unique_ptr<CallListener> listener_;
+  uint64_t next_ring_us_ = 0;
+  uint64_t ring_on_until_us_ = 0;
   HayesCommands commands_;
   EscapeDetector escape_;
   NetLink link_;

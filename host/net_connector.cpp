@@ -70,10 +70,13 @@ CallOutcome OutcomeOfErrno(int err) {
 NetConnector::NetConnector() = default;
 NetConnector::~NetConnector() = default;
 
-void NetConnector::Start(const std::string& host, uint16_t port, uint64_t deadline_us) {
+void NetConnector::Start(const std::string& host, uint16_t port, uint64_t deadline_us, bool rlogin) {
   Cancel();
   host_ = host;
   port_ = port;
+  rlogin_ = rlogin;
+  reserved_source_port_ = rlogin;
+  next_reserved_port_ = 1023;
   deadline_us_ = deadline_us;
   outcome_ = CallOutcome::kPending;
   error_.clear();
@@ -140,6 +143,31 @@ void NetConnector::BeginConnects(std::vector<sockaddr_storage> addresses, std::v
   TryNextAddress();
 }
 
+// Binds the first free port from 1023 down; a program without the right
+// to bind one calls from any port instead.
+void NetConnector::BindReservedPort(int fd, int family) {
+  while (reserved_source_port_ && next_reserved_port_ >= 512) {
+    sockaddr_storage local{};
+    socklen_t length = 0;
+    uint16_t port = htons(next_reserved_port_--);
+    if (family == AF_INET6) {
+      auto* v6 = reinterpret_cast<sockaddr_in6*>(&local);
+      v6->sin6_family = AF_INET6;
+      v6->sin6_addr = in6addr_any;
+      v6->sin6_port = port;
+      length = sizeof *v6;
+    } else {
+      auto* v4 = reinterpret_cast<sockaddr_in*>(&local);
+      v4->sin_family = AF_INET;
+      v4->sin_addr.s_addr = htonl(INADDR_ANY);
+      v4->sin_port = port;
+      length = sizeof *v4;
+    }
+    if (bind(fd, reinterpret_cast<const sockaddr*>(&local), length) == 0) return;
+    if (errno != EADDRINUSE) reserved_source_port_ = false;  // EACCES: not allowed
+  }
+}
+
 void NetConnector::TryNextAddress() {
   while (next_address_ < addresses_.size()) {
     const sockaddr_storage& address = addresses_[next_address_];
@@ -149,12 +177,18 @@ void NetConnector::TryNextAddress() {
     if (!fd) continue;
     int one = 1;
     setsockopt(fd.get(), IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+    if (reserved_source_port_) BindReservedPort(fd.get(), address.ss_family);
     // Urgent data stays in the stream, where it was sent: a telnet server's
     // Synch ("IAC DM" sent urgent, as telnetd does when a program's output
     // is flushed) then reaches the codec whole instead of leaving a bare DM
-    // byte behind as data, and a raw line loses no byte.
-    setsockopt(fd.get(), SOL_SOCKET, SO_OOBINLINE, &one, sizeof one);
+    // byte behind as data, and a raw line loses no byte. rlogin's control
+    // bytes are read apart.
+    if (!rlogin_) setsockopt(fd.get(), SOL_SOCKET, SO_OOBINLINE, &one, sizeof one);
     int rc = connect(fd.get(), reinterpret_cast<const sockaddr*>(&address), length);
+    if (rc != 0 && errno == EADDRNOTAVAIL && reserved_source_port_ && next_reserved_port_ >= 512) {
+      --next_address_;  // that source port is taken towards this address: the next one
+      continue;
+    }
     if (rc == 0) {
       socket_ = std::move(fd);
       outcome_ = CallOutcome::kConnected;

@@ -30,7 +30,11 @@ class NetConnector {
   NetConnector(const NetConnector&) = delete;
   NetConnector& operator=(const NetConnector&) = delete;
 
-  void Start(const std::string& host, uint16_t port, uint64_t deadline_us);
+  // rlogin: call from a port below 1024 when the program may bind one
+  // (rlogin servers trust only those), else from any port, and keep TCP
+  // urgent data out of the stream, where the server's control bytes are
+  // read apart (MSG_OOB). Other calls keep urgent data in the stream.
+  void Start(const std::string& host, uint16_t port, uint64_t deadline_us, bool rlogin = false);
   void Cancel();
 
   CallOutcome outcome() const { return outcome_; }
@@ -51,6 +55,7 @@ class NetConnector {
   void TryNextAddress();
   void Fail(CallOutcome outcome, std::string error);
   void NoteFailure(CallOutcome failure);
+  void BindReservedPort(int fd, int family);
 
   CallOutcome outcome_ = CallOutcome::kConnected;
   std::string error_;
@@ -62,6 +67,9 @@ class NetConnector {
   std::vector<socklen_t> lengths_;
   size_t next_address_ = 0;
   CallOutcome best_failure_ = CallOutcome::kUnreachable;
+  bool rlogin_ = false;
+  bool reserved_source_port_ = false;  // rlogin, while binding one is allowed
+  uint16_t next_reserved_port_ = 1023;
   UniqueFd socket_;
 };
 

@@ -1,19 +1,27 @@
-// One TCP call as a line: places it (NetConnector), then carries bytes both
-// ways through bounded queues, raw or through the telnet codec. In kDetect
-// mode the call starts raw and turns to telnet when the first byte from the
-// far end is IAC, as telnet servers open with negotiation.
+// One TCP call as a line: places it (NetConnector), or takes one that was
+// answered, then carries bytes both ways through bounded queues: raw,
+// through the telnet codec, the rlogin protocol or an SSH session. In
+// kDetect mode the call starts raw and turns to telnet when the first byte
+// from the far end is IAC, as telnet servers open with negotiation. Over
+// rlogin and SSH the call is connected (carrier up) from the TCP connection
+// on, so the handshake's questions and the login run as a BBS's own login
+// would; the session's end drops the call.
 #pragma once
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "host/line_io.h"
 #include "host/net_connector.h"
+#include "host/rlogin_codec.h"
 #include "host/telnet_codec.h"
 
 namespace host {
 
-enum class WireMode { kRaw, kTelnet, kDetect };
+enum class WireMode { kRaw, kTelnet, kDetect, kRlogin, kSsh };
+
+class SshSession;
 
 class NetLink {
  public:
@@ -25,8 +33,13 @@ class NetLink {
   static constexpr size_t kOutboxHighWater = 64 * 1024;
 
   NetLink();
+  ~NetLink();
 
-  void Call(const std::string& host, uint16_t port, WireMode mode, uint64_t deadline_us);
+  // user: the remote user for rlogin and SSH (SSH: empty = the local login name).
+  void Call(const std::string& host, uint16_t port, WireMode mode, uint64_t deadline_us,
+            const std::string& user = "");
+  // A call that came in (answer mode): connected at once.
+  void Accept(UniqueFd socket, WireMode mode);
   void HangUp();  // back to kIdle, the socket closed
 
   State state() const { return state_; }
@@ -35,6 +48,12 @@ class NetLink {
   const std::string& error() const { return error_; }
   bool telnet_active() const { return telnet_active_; }
   const TelnetCodec& telnet() const { return telnet_; }
+  WireMode mode() const { return mode_; }
+
+  // The terminal's size, for the far end's pty (SSH) or window (rlogin).
+  void SetTerminalSize(int columns, int rows);
+  // True while the far end's login takes a secret answer (SSH passwords).
+  bool TakingSecret() const;
 
   // Off while the terminal holds the far end (RTS low): the socket is not
   // read, so TCP's own flow control stops the far end; nothing is lost.
@@ -57,7 +76,10 @@ class NetLink {
   int RawSocket() const;
 
  private:
+  void Connected();
   void ReadSocket();
+  void ReadUrgent();
+  void ServiceSsh();
   void Drop(std::string why);
 
   State state_ = State::kIdle;
@@ -70,6 +92,11 @@ class NetLink {
   NetConnector connector_;
   UniqueFd socket_;
   TelnetCodec telnet_;
+  RloginCodec rlogin_;
+  std::unique_ptr<SshSession> ssh_;
+  std::string host_, user_;
+  uint16_t port_ = 0;
+  int columns_ = 80, rows_ = 25;
   ByteQueue inbox_;
   ByteQueue outbox_;
   std::vector<uint8_t> scratch_data_, scratch_wire_;

@@ -1,20 +1,34 @@
-// Direct TCP and telnet lines.
+// Direct TCP, telnet, rlogin and SSH lines.
 #include "host/tcp_line.h"
 
 namespace host {
 
 namespace {
 
-std::string LineName(const HostPort& target, WireMode mode) {
+const char* KindName(WireMode mode) {
+  switch (mode) {
+    case WireMode::kTelnet: return "telnet";
+    case WireMode::kRlogin: return "rlogin";
+    case WireMode::kSsh: return "ssh";
+    default: return "tcp";
+  }
+}
+
+// The line as machine.cfg spells it: "ssh:sysop@bbs.example.org:22".
+std::string LineName(const HostPort& target, WireMode mode, const std::string& user) {
   std::string host = target.host.find(':') != std::string::npos ? "[" + target.host + "]" : target.host;
-  return (mode == WireMode::kTelnet ? "telnet:" : "tcp:") + host + ":" + std::to_string(target.port);
+  return std::string(KindName(mode)) + ":" + (user.empty() ? "" : user + "@") + host + ":" +
+         std::to_string(target.port);
 }
 
 }  // namespace
 
-TcpLine::TcpLine(HostPort target, WireMode mode)
-    : target_(std::move(target)), mode_(mode), notice_(LineName(target_, mode_)) {
-  description_ = (mode == WireMode::kTelnet ? "telnet " : "tcp ") + target_.host + ":" +
+TcpLine::TcpLine(HostPort target, WireMode mode, std::string user)
+    : target_(std::move(target)),
+      mode_(mode),
+      user_(std::move(user)),
+      notice_(LineName(target_, mode_, user_)) {
+  description_ = std::string(KindName(mode)) + " " + (user_.empty() ? "" : user_ + "@") + target_.host + ":" +
                  std::to_string(target_.port);
   link_.SetReading(false);
 }
@@ -34,7 +48,7 @@ void TcpLine::SetControl(bool dtr, bool rts) {
   dtr_ = dtr;
   if (dtr) {
     notice_.NewAttempt();
-    link_.Call(target_.host, target_.port, mode_, LineClockMicros() + kCallTimeoutMicros);
+    link_.Call(target_.host, target_.port, mode_, LineClockMicros() + kCallTimeoutMicros, user_);
     NoteOutcome();
   } else {
     link_.HangUp();

@@ -51,6 +51,14 @@ class LineBackend {
   virtual void Service(short /*revents*/) {}
   virtual uint64_t NextDeadline() const { return 0; }
 
+  // The terminal the program shows the far end in: its size, for lines that
+  // tell the far end (an SSH pty, an rlogin window). A plain UART has no way
+  // to carry it, so this is the emulated PC's own addition to the chip.
+  virtual void SetTerminalSize(int /*columns*/, int /*rows*/) {}
+  // True while what is typed answers a secret question the line itself asks
+  // (an SSH password): the program keeps it out of every record it makes.
+  virtual bool TakingSecret() const { return false; }
+
   // For child programs that take over the line (external protocols): a
   // descriptor the child may use directly as its stdin/stdout, or -1 when
   // the machine must relay bytes between a pty and Receive/Transmit.

@@ -169,6 +169,12 @@ Uart* ComUart(int port) {
   return M().uarts[port - 1].get();
 }
 
+LineBackend* LineAt(uint16_t base) {
+  for (const auto& uart : M().uarts)
+    if (uart && uart->Base() == base) return uart->Backend();
+  return nullptr;
+}
+
 void AtMachineReset(void (*hook)()) {
   auto& hooks = M().reset_hooks;
   if (std::find(hooks.begin(), hooks.end(), hook) == hooks.end()) hooks.push_back(hook);

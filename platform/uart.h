@@ -48,6 +48,8 @@ class Uart;
 
 // The UART installed for COM n (1..4), or nullptr when that port is "none".
 Uart* ComUart(int port);
+// The line behind the UART at this base address, or nullptr.
+LineBackend* LineAt(uint16_t base);
 
 class Uart : public PortDevice {
  public:

@@ -11,6 +11,7 @@
 #include "platform/memory.h"
 #include "platform/ports.h"
 #include "platform/runtime.h"
+#include "platform/uart.h"
 #include "serial/com_state.h"
 
 namespace serial {
@@ -214,6 +215,17 @@ void ComSendBreak() {
 }
 
 void ComSetXonHook(XonHook hook) { State().xon_hook = hook; }
+
+void ComSetTerminalSize(int columns, int rows) {
+  if (!State().open) return;
+  if (pc::LineBackend* line = pc::LineAt(State().base)) line->SetTerminalSize(columns, rows);
+}
+
+bool ComLineTakesSecret() {
+  if (!State().open) return false;
+  pc::LineBackend* line = pc::LineAt(State().base);
+  return line != nullptr && line->TakingSecret();
+}
 
 bool ComIsOpen() { return State().open; }
 uint16_t ComCurrentPort() { return State().port; }

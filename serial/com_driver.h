@@ -79,6 +79,14 @@ void ComInterrupt();
 using XonHook = void (*)(uint8_t);
 void ComSetXonHook(XonHook hook);
 
+// ---- What the line behind the open port is told and asked ----
+// The size of the terminal showing the far end (lines that pass it on:
+// ssh, rlogin); nothing for a plain serial line.
+void ComSetTerminalSize(int columns, int rows);
+// True while the line takes a secret answer (an SSH password): what is
+// typed then stays out of every record.
+bool ComLineTakesSecret();
+
 // ---- State others read ----
 bool ComIsOpen();
 uint16_t ComCurrentPort();

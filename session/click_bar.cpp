@@ -39,6 +39,7 @@ void WriteFace() {
   if (setup.StatusBar != 1) {
     VideoFillRegion(1, kBarRow, 80, kBarRow, 0, ' ');  // attribute 0 itself
     EmuSetScreenSize(80, 25);
+    serial::ComSetTerminalSize(80, 25);
     return;
   }
   ClickBarContent c;
@@ -53,6 +54,7 @@ void WriteFace() {
   c.time_text = ui::TimeText();
   ui::ScreenWriteAt(1, kBarRow, kBarAttr, ClickBarFaceText(c));
   EmuSetScreenSize(80, 24);
+  serial::ComSetTerminalSize(80, 24);
 }
 
 bool Between(int x, int lo, int hi) { return x >= lo && x <= hi; }

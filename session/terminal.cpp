@@ -64,8 +64,11 @@ void HandleKey() {
     case 3: break;                  // Ctrl-C is never sent
     default:
       serial::ComPutByte(c);
-      RecordTyped(c);
-      NoteSent(c);
+      // A password the line asks for itself stays out of the scroll-back and the log.
+      if (!serial::ComLineTakesSecret()) {
+        RecordTyped(c);
+        NoteSent(c);
+      }
       break;
   }
 }

@@ -54,13 +54,6 @@ std::vector<std::string> Lines(const std::string& text) {
   return lines;
 }
 
-// Whether the modem's phone book takes SSH and RLogin lines yet.
-bool ModemKnowsSsh() {
-  std::vector<std::string> errors;
-  host::PhoneBook::Parse("1 = localhost:22 ssh user", "probe", errors);
-  return errors.empty();
-}
-
 const char* const kList =
     "; a list as BBS guides publish them\n"
     "[Vertrauen]\n"
@@ -144,31 +137,26 @@ TEST_F(PhonebookTool, ImportAddsEachSystemOnceAndKeepsTheRecordsThere) {
   WriteFile(dir_ / "syncterm.lst", kList);
   ASSERT_EQ(Run("--dir '" + dir_.string() + "' import '" + (dir_ / "syncterm.lst").string() + "'"), 0) << err_;
 
-  const bool ssh = ModemKnowsSsh();
-  std::vector<std::string> expected = {
+  const std::vector<std::string> expected = {
       "My Own Board|known.example:2300|9600",
       "Vertrauen|vert.synchro.net|115200",
       "The Long Address Board|555-1001|115200",
       "Raw Feed|555-1002|115200",
+      "Secure Board|555-1003|115200",
+      "Door Game|555-1004|115200",
+      "Old Board|555-0199|115200",
   };
-  if (ssh) {
-    expected.push_back("Secure Board|555-1003|115200");
-    expected.push_back("Door Game|555-1004|115200");
-  }
-  expected.push_back("Old Board|555-0199|115200");
   EXPECT_EQ(Records(dir_ / "SALEDIAL.DBF"), expected);
   EXPECT_EQ(ReadFile(dir_ / "SALEDIAL.DBF").substr(0, kDialEntrySize), existing);
   EXPECT_FALSE(fs::exists(dir_ / "saledial.dbf") && !fs::equivalent(dir_ / "saledial.dbf", dir_ / "SALEDIAL.DBF"));
 
-  std::vector<std::string> book = {
+  const std::vector<std::string> book = {
       "# The virtual modem's phone book: number = host:port kind [user]",
       "555-1001 = a-rather-long-host.example.org:2323 telnet  # The Long Address Board",
       "555-1002 = raw-feed.example.org:6000 raw  # Raw Feed",
+      "555-1003 = bbs.example.org:22 ssh sysop  # Secure Board",
+      "555-1004 = door.example.org:513 rlogin guest  # Door Game",
   };
-  if (ssh) {
-    book.push_back("555-1003 = bbs.example.org:22 ssh sysop  # Secure Board");
-    book.push_back("555-1004 = door.example.org:513 rlogin guest  # Door Game");
-  }
   EXPECT_EQ(Lines(ReadFile(dir_ / "phonebook.txt")), book);
 
   const std::string list = (dir_ / "syncterm.lst").string();
@@ -179,11 +167,10 @@ TEST_F(PhonebookTool, ImportAddsEachSystemOnceAndKeepsTheRecordsThere) {
            list + ":14: skipped 'Raw Without Port': a raw entry needs a port",
            list + ":25: skipped 'Vertrauen Again': listed twice (first at line 2)",
            list + ":31: skipped 'Known Already': already in the directory as 'My Own Board'",
-           std::string(ssh ? list + ":17: added 'Secure Board' as 555-1003"
-                           : list + ":17: skipped 'Secure Board': the virtual modem cannot make SSH connections"),
+           list + ":17: added 'Secure Board' as 555-1003 (phone book: 555-1003 = bbs.example.org:22 ssh sysop)",
        })
     EXPECT_NE(out_.find(said + "\n"), std::string::npos) << said << "\n--- output:\n" << out_;
-  EXPECT_NE(out_.find(ssh ? "6 added, 3 skipped" : "4 added, 5 skipped"), std::string::npos) << out_;
+  EXPECT_NE(out_.find("6 added, 3 skipped"), std::string::npos) << out_;
 
   // The same list again: nothing new, not a byte changed.
   const std::string before = Snapshot(dir_);
@@ -267,12 +254,10 @@ TEST_F(PhonebookTool, ExportGivesBackWhatImportRead) {
   EXPECT_NE(syncterm.find("[Raw Feed]\nConnectionType=Raw\nAddress=raw-feed.example.org\nPort=6000\n"),
             std::string::npos);
   EXPECT_NE(syncterm.find("[Old Board]\nConnectionType=Modem\nAddress=555-0199\n"), std::string::npos);
-  if (ModemKnowsSsh()) {
-    EXPECT_NE(syncterm.find("[Secure Board]\nConnectionType=SSH\nAddress=bbs.example.org\nPort=22\n"
-                            "Username=sysop\n"),
-              std::string::npos)
-        << syncterm;
-  }
+  EXPECT_NE(syncterm.find("[Secure Board]\nConnectionType=SSH\nAddress=bbs.example.org\nPort=22\n"
+                          "Username=sysop\n"),
+            std::string::npos)
+      << syncterm;
 
   // Into a fresh folder and out again: the same list, in both forms.
   for (const char* format : {"syncterm", "csv"}) {
@@ -284,8 +269,15 @@ TEST_F(PhonebookTool, ExportGivesBackWhatImportRead) {
     WriteFile(copy / "list", exported);
     ASSERT_EQ(Run("--dir '" + copy.string() + "' import '" + (copy / "list").string() + "'"), 0) << err_;
     ASSERT_EQ(Run("--dir '" + copy.string() + "' export --format " + format), 0) << err_;
-    EXPECT_EQ(out_, exported);
-    EXPECT_EQ(Records(copy / "saledial.dbf"), Records(dir_ / "saledial.dbf"));
+    std::string expected_list = exported;
+    auto expected_records = Records(dir_ / "saledial.dbf");
+    if (std::string(format) == "csv") {
+      // The logins travel in the CSV's fifth column.
+      EXPECT_EQ(exported.substr(0, exported.find('\n')), "name,address,port,kind,user");
+      EXPECT_NE(exported.find("Door Game,door.example.org,513,rlogin,guest\n"), std::string::npos) << exported;
+    }
+    EXPECT_EQ(out_, expected_list);
+    EXPECT_EQ(Records(copy / "saledial.dbf"), expected_records);
   }
 }
 

@@ -76,15 +76,31 @@ TEST_F(MachineConfigTest, ReadsEveryKey) {
       "phonebook = phones.txt\n"
       "program.QSCROLL.EXE = ./viewer\n"
       "program.less = sh\n"
-      "speaker = WAV:dl/tune.wav\n",
+      "speaker = WAV:dl/tune.wav\n"
+      "com4.listen = 0.0.0.0:6400\n"  // the modem's, set before the line below
+      "com4 = modem\n"
+      "com1 = ssh:sysop@bbs.example.org:2222\n"
+      "com3.listen = 2323\n"
+      "com3 = modem\n"
+      "com2 = rlogin:guest@bbs.example.org\n",
       errors);
   ASSERT_TRUE(errors.empty()) << errors[0].message;
-  EXPECT_EQ(f.com[0].kind, "none");
-  EXPECT_EQ(f.com[1].kind, "serial");
-  EXPECT_EQ(f.com[1].argument, "/dev/ttyUSB0");
-  EXPECT_EQ(f.com[2].kind, "telnet");
-  EXPECT_EQ(f.com[2].argument, "bbs.example.org:2323");
-  EXPECT_EQ(f.com[3].argument, "sz -vv file#1");  // "#" without a blank before it stays
+  EXPECT_EQ(f.com[0].kind, "ssh");
+  EXPECT_EQ(f.com[0].argument, "sysop@bbs.example.org:2222");
+  EXPECT_EQ(f.com[1].kind, "rlogin");
+  EXPECT_EQ(f.com[1].argument, "guest@bbs.example.org");
+  EXPECT_EQ(f.com[2].kind, "modem");
+  ASSERT_TRUE(f.com[2].listen);
+  EXPECT_EQ(f.com[2].listen->host, "127.0.0.1");
+  EXPECT_EQ(f.com[2].listen->port, 2323);
+  EXPECT_EQ(f.com[3].listen->host, "0.0.0.0");
+  EXPECT_EQ(f.com[3].listen->port, 6400);
+  EXPECT_FALSE(f.com[0].listen);
+
+  const MachineFile first = Parse("COM2 = serial:/dev/ttyUSB0\ncom4=exec:sz -vv file#1\n", errors);
+  EXPECT_EQ(first.com[1].kind, "serial");
+  EXPECT_EQ(first.com[1].argument, "/dev/ttyUSB0");
+  EXPECT_EQ(first.com[3].argument, "sz -vv file#1");  // "#" without a blank before it stays
   EXPECT_EQ(f.line_speedup, 16u);
   EXPECT_EQ(*f.drives[3], root_ / "dl");
   EXPECT_EQ(*f.drives[4], root_ / "home" / "files");
@@ -146,7 +162,15 @@ TEST_F(MachineConfigTest, BadLinesNameFileAndLine) {
       {"coom1 = modem", ":1: unknown key 'coom1'"},
       {"\n\ncom1 modem", ":3: missing '=' in 'com1 modem'"},
       {"com2 = fax", ":1: com2: bad line 'fax' (modem, serial:DEVICE, tcp:HOST:PORT, "
-                     "telnet:HOST:PORT, exec:COMMAND or none)"},
+                     "telnet:HOST:PORT, ssh:[USER@]HOST[:PORT], rlogin:USER@HOST[:PORT], exec:COMMAND or none)"},
+      {"com1 = ssh:", ":1: com1: bad address '' ([USER@]HOST[:PORT], port 1..65535)"},
+      {"com1 = ssh:a b@host:0", ":1: com1: bad address 'a b@host:0'"},
+      {"com1 = rlogin:bbs.example.org", ":1: com1: bad address 'bbs.example.org' (USER@HOST[:PORT], port 1..65535)"},
+      {"com1.listen = 99999", ":1: com1.listen: bad address '99999' ([ADDRESS:]PORT, port 1..65535)"},
+      {"com1.listen = localhost", ":1: com1.listen: bad address 'localhost'"},
+      {"com2.listen = 2323\ncom2 = tcp:host:23",
+       ":1: com2.listen: only the virtual modem answers calls (com2 = modem), not tcp"},
+      {"com2.listen = 2323", ":1: com2.listen: only the virtual modem answers calls (com2 = modem), not none"},
       {"com1 = tcp:localhost", ":1: com1: bad address 'localhost' (HOST:PORT, port 1..65535)"},
       {"com1 = telnet:host:99999", ":1: com1: bad address 'host:99999' (HOST:PORT, port 1..65535)"},
       {"com1 = serial:", ":1: com1: bad line 'serial:'"},

@@ -44,7 +44,7 @@ TEST(HayesCommands, CommandLines) {
       {"ATA\r", ""},  // answer: the line decides the result
       {"xyz\r", ""},  // not a command line
       {"ATZ\r", "\r\nOK\r\n"},
-      {"ATI\r", "\r\nTolvan virtual modem: dials host[:port] over TCP, telnet or raw\r\n\r\nOK\r\n"},
+      {"ATI\r", "\r\nTolvan virtual modem: dials host[:port] and telnet, raw, ssh and rlogin URLs over TCP\r\n\r\nOK\r\n"},
       {"ATEX\x08\r", "\r\nOK\r\n"},  // backspace removes the X
   };
   for (const Case& c : cases) {
@@ -142,13 +142,20 @@ TEST(PhoneBook, ParsesEntriesAndReportsBadLines) {
       "42 = [::1]:8023 telnet\n"
       "broken line\n"
       "77 = host:99999\n"
-      "78 = host ftp\n",
+      "78 = host ftp\n"
+      "5550001 = bbs.example.org:2222 ssh sysop\n"
+      "5550002 = bbs.example.org SSH\n"
+      "5550003 = bbs.example.org rlogin guest\n"
+      "79 = host rlogin\n"
+      "80 = host telnet sysop\n",
       "phones", errors);
-  ASSERT_EQ(book.entries().size(), 3u);
-  ASSERT_EQ(errors.size(), 3u);
-  EXPECT_EQ(errors[0], "phones:5: expected 'number = host[:port] [telnet|raw]'");
+  ASSERT_EQ(book.entries().size(), 6u);
+  ASSERT_EQ(errors.size(), 5u);
+  EXPECT_EQ(errors[0], "phones:5: expected 'number = host[:port] [telnet|raw|ssh USER|rlogin USER]'");
   EXPECT_NE(errors[1].find("phones:6:"), std::string::npos);
   EXPECT_NE(errors[2].find("unknown protocol 'ftp'"), std::string::npos);
+  EXPECT_EQ(errors[3], "phones:11: rlogin needs the remote user ('rlogin USER')");
+  EXPECT_EQ(errors[4], "phones:12: unexpected 'sysop' (only ssh and rlogin take a user)");
 
   struct Case {
     const char* dial;
@@ -156,6 +163,7 @@ TEST(PhoneBook, ParsesEntriesAndReportsBadLines) {
     const char* host;
     uint16_t port;
     WireMode mode;
+    const char* user = "";
   };
   const Case cases[] = {
       {"T5551234", DialTarget::Kind::kCall, "bbs.example.org", 23, WireMode::kDetect},
@@ -167,6 +175,26 @@ TEST(PhoneBook, ParsesEntriesAndReportsBadLines) {
       {"T10.0.0.5", DialTarget::Kind::kCall, "10.0.0.5", 23, WireMode::kDetect},
       {"T", DialTarget::Kind::kInvalid, "", 0, WireMode::kDetect},
       {"Thost:0", DialTarget::Kind::kInvalid, "", 0, WireMode::kDetect},
+      // Phone-book entries that name the kind, with the kind's port.
+      {"T555-0001", DialTarget::Kind::kCall, "bbs.example.org", 2222, WireMode::kSsh, "sysop"},
+      {"T5550002", DialTarget::Kind::kCall, "bbs.example.org", 22, WireMode::kSsh},
+      {"T5550003", DialTarget::Kind::kCall, "bbs.example.org", 513, WireMode::kRlogin, "guest"},
+      // URLs, with or without the tone letter before them.
+      {"T ssh://bbs.example.org", DialTarget::Kind::kCall, "bbs.example.org", 22, WireMode::kSsh},
+      {"Tssh://sysop@bbs.example.org:2222/", DialTarget::Kind::kCall, "bbs.example.org", 2222, WireMode::kSsh,
+       "sysop"},
+      {"rlogin://guest@[::1]", DialTarget::Kind::kCall, "::1", 513, WireMode::kRlogin, "guest"},
+      {"telnet://bbs.example.org", DialTarget::Kind::kCall, "bbs.example.org", 23, WireMode::kTelnet},
+      {"TTELNET://bbs.example.org:2323;", DialTarget::Kind::kCall, "bbs.example.org", 2323, WireMode::kTelnet},
+      {"Praw://10.0.0.5:6400", DialTarget::Kind::kCall, "10.0.0.5", 6400, WireMode::kRaw},
+      // Malformed URLs.
+      {"Tssh://", DialTarget::Kind::kInvalid, "", 0, WireMode::kDetect},
+      {"Tssh://host:99999", DialTarget::Kind::kInvalid, "", 0, WireMode::kDetect},
+      {"Tssh://a b@host", DialTarget::Kind::kInvalid, "", 0, WireMode::kDetect},
+      {"Tssh://host/path", DialTarget::Kind::kInvalid, "", 0, WireMode::kDetect},
+      {"Trlogin://host", DialTarget::Kind::kInvalid, "", 0, WireMode::kDetect},
+      {"Ttelnet://user@host", DialTarget::Kind::kInvalid, "", 0, WireMode::kDetect},
+      {"Tgopher://host", DialTarget::Kind::kInvalid, "", 0, WireMode::kDetect},
   };
   for (const Case& c : cases) {
     DialTarget t = ParseDialString(c.dial, book);
@@ -175,6 +203,7 @@ TEST(PhoneBook, ParsesEntriesAndReportsBadLines) {
     EXPECT_EQ(t.target.host, c.host) << c.dial;
     EXPECT_EQ(t.target.port, c.port) << c.dial;
     EXPECT_EQ(t.mode, c.mode) << c.dial;
+    EXPECT_EQ(t.user, c.user) << c.dial;
   }
 }
 

@@ -107,6 +107,8 @@ TEST(ModemLine, CallOutcomes) {
       {"unknown number", "ATDT 555-0199\r", "\r\nNO CARRIER\r\n"},
       {"no route is no dialtone", "ATDT255.255.255.255\r", "\r\nNO DIALTONE\r\n"},
       {"empty dial string", "ATD\r", "\r\nERROR\r\n"},
+      {"malformed URL", "ATDT ssh://bbs.example.org:70000\r", "\r\nERROR\r\n"},
+      {"URL of an unknown kind", "ATDT gopher://bbs.example.org\r", "\r\nERROR\r\n"},
       {"remote hangs up", DialTo(served.port), "CONNECT 9600\r\nHELLO\r\n\r\nNO CARRIER\r\n"},
       {"answer without a call", "ATA\r", "\r\nNO CARRIER\r\n"},
       {"online without a call", "ATO\r", "\r\nNO CARRIER\r\n"},

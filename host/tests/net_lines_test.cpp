@@ -78,6 +78,9 @@ TEST(TcpLine, CallsThatCannotBeMadeSayWhyOncePerAttempt) {
       {"telnet", refused, CallOutcome::kRefused, "connection refused"},
       // A name the resolver rejects without asking the network.
       {"tcp", "no such host:23", CallOutcome::kNoSuchHost, "unknown host"},
+      {"ssh", "sysop@" + refused, CallOutcome::kRefused, "connection refused"},
+      {"rlogin", "guest@" + refused, CallOutcome::kRefused, "connection refused"},
+      {"ssh", "no such host:22", CallOutcome::kNoSuchHost, "unknown host"},
   };
   for (const Case& c : cases) {
     auto line = Make(c.kind, c.where);
