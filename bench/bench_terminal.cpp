@@ -76,8 +76,6 @@ struct Machine {
     line->SetCts(true);
     line->SetDsr(true);
     serial::ComResetForTests();
-    tolvan::ResetSetupState();
-    tolvan::ResetTerminalState();
     tolvan::Settings().main = tolvan::DefaultSetup();
     tolvan::Settings().main.ScrollBackBuffer = 0;
     tolvan::Settings().main.XonXoff = 2;

@@ -208,7 +208,6 @@ double Ours(const fs::path& dir, bool send, const std::string& command) {
   config.drives[2] = dir;
   pc::ResetMachine(std::move(config));
   serial::ComResetForTests();
-  tolvan::XPortResetForTests();
   ui::ToolkitStartup();
   serial::ComInit(1024, 1024, 0, 0, 0);
   serial::ComOpen(1, 115000, 'N', 8, 1);  // divisor 1: 115200 bps

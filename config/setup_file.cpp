@@ -1,12 +1,16 @@
 // Reading and writing "setup.sls" with the runtime's checked record files.
 #include "config/setup_file.h"
 
+#include "platform/machine.h"
 #include "platform/runtime.h"
 
 namespace tolvan {
 namespace {
 
 SetupState g_state;
+
+void ForgetSettings() { g_state = SetupState{}; }
+const bool g_hooked = (pc::AtMachineReset(ForgetSettings), true);
 
 // A failure ends the program with the runtime's report and a line naming
 // the file (a damaged setup.sls is otherwise hard to tell from the rest).
@@ -26,7 +30,6 @@ void ReadRecordZero(SetupRecord& copy) {
 }  // namespace
 
 SetupState& Settings() { return g_state; }
-void ResetSetupState() { g_state = SetupState{}; }
 
 void LoadSetup() {
   if (!pc::rt::FileExists(kSetupFileName)) return;

@@ -14,8 +14,7 @@ struct SetupState {
   SetupRecord main = DefaultSetup();
   bool first_run = true;
 };
-SetupState& Settings();
-void ResetSetupState();  // tests
+SetupState& Settings();  // back to the defaults on a machine reset
 
 // Reads record 0 when "setup.sls" exists (clearing the first-run flag);
 // otherwise leaves the flag set.

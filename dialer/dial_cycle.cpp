@@ -4,6 +4,7 @@
 
 #include "dialer/dialer_state.h"
 #include "platform/cpu.h"
+#include "platform/machine.h"
 #include "serial/com_driver.h"
 #include "ui/form.h"
 #include "ui/keys.h"
@@ -21,6 +22,7 @@ constexpr uint8_t kChangeBoxAttr = 78, kChangeValueAttr = 79;
 constexpr int kReplyPolls = 1000;
 
 DialerState g_dialer;
+const bool g_hooked = (pc::AtMachineReset(ResetDialerState), true);
 
 void SendDial(const DialEntry& entry) {
   serial::ComPutString(g_dialer.setup.DialPrefix.str() + entry.Number.str() + "\r");

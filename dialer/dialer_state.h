@@ -31,6 +31,7 @@ struct DialerState {
 };
 
 DialerState& Dialer();
+// Back to its start (each visit of the directory, and a machine reset).
 void ResetDialerState();
 
 }  // namespace dialer

@@ -37,6 +37,5 @@ EmuHooks EmuDefaultHooks();
 //     hooks.reply = [](std::string_view bytes) { /* send to the port */ };
 //     EmuSetHooks(hooks);
 void EmuSetHooks(const EmuHooks& hooks);
-const EmuHooks& EmuGetHooks();
 
 }  // namespace tolvan

@@ -1,8 +1,8 @@
 // The emulation's process-wide state in one place: the window table, the
 // settings the terminal types choose, the interpreters' current handler and
 // buffers, tab stops, the note queue shared with the timer tick, and the
-// limits that keep remote input bounded. Tests reset it with
-// ResetEmulationState().
+// limits that keep remote input bounded. A machine reset starts it afresh;
+// ResetEmulationState() does so on a running machine.
 #pragma once
 #include <array>
 #include <cstdint>
@@ -141,8 +141,9 @@ struct EmuState {
 // The one instance (defined inline so that every access is a plain load).
 inline EmuState g_emuState;
 inline EmuState& State() { return g_emuState; }
-// For tests and the fuzzer: the note timer removed when installed, every
-// setting as before EmuStartup, the default hooks, and EmuReset(80, 25).
+// The emulation afresh on a running machine (the fuzzer, between inputs):
+// the note timer removed when installed, every setting as before
+// EmuStartup, the default hooks, and EmuReset(80, 25).
 void ResetEmulationState();
 
 // The current window, and window 0 on which the ANSI interpreter works.

@@ -11,6 +11,7 @@
 #include "emulation/window_writer.h"
 #include "platform/bios.h"
 #include "platform/keyboard.h"
+#include "platform/machine.h"
 
 namespace tolvan {
 
@@ -40,15 +41,22 @@ void FillMissing(EmuHooks& h) {
   if (!h.flushKeyboard) h.flushKeyboard = d.flushKeyboard;
 }
 
-}  // namespace
-
-void ResetEmulationState() {
-  RemoveNoteTimer();
+// Every setting as before EmuStartup, the default hooks, EmuReset(80, 25).
+// On a machine reset the note timer goes with the old machine's vectors.
+void StartAfresh() {
   EmuState& s = State();
   s = EmuState{};
   s.hooks = EmuDefaultHooks();
   SetIdentification(s);
   EmuReset(kScreenColumns, kScreenRows);
+}
+const bool g_hooked = (pc::AtMachineReset(StartAfresh), true);
+
+}  // namespace
+
+void ResetEmulationState() {
+  RemoveNoteTimer();
+  StartAfresh();
 }
 
 }  // namespace emu
@@ -73,8 +81,6 @@ void EmuSetHooks(const EmuHooks& hooks) {
   State().hooks = hooks;
   emu::FillMissing(State().hooks);
 }
-
-const EmuHooks& EmuGetHooks() { return State().hooks; }
 
 void EmuStartup() {
   emu::EmuState& s = State();

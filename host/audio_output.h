@@ -44,7 +44,6 @@ class AudioOutput : public pc::SpeakerSink {
     uint64_t total_ns = 0, max_ns = 0;
   };
   Latency latency() const;
-  uint64_t lag_ns() const { return lag_ns_; }
 
  private:
   AudioOutput() : wave_(kSampleRate) {}

@@ -70,7 +70,6 @@ class HeadlessFrontEnd : public pc::FrontEnd {
   // its next timer tick, a line byte ...) unless the handler adds steps.
   void OnStallDo(std::function<void()> handler);
   bool ScriptDone() const { return steps_.empty(); }
-  size_t steps_left() const { return steps_.size(); }
 
   // ---- Screen ----
   std::string Row(int row) const;                   // 80 characters, CP437 bytes

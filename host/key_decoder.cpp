@@ -1,10 +1,9 @@
 // Decoding of terminal key sequences and mouse reports into BIOS keys.
 #include "host/key_decoder.h"
 
-#include <array>
-
 #include "host/cp437.h"
 #include "host/scan_codes.h"
+#include "host/sorted_table.h"
 #include "platform/mouse.h"
 #include "platform/utf8.h"
 
@@ -14,7 +13,8 @@ namespace {
 constexpr uint8_t kEscByte = 0x1B;
 // Modifier bits as the terminals' ";m" parameter carries them (m - 1).
 constexpr uint8_t kShift = 1, kAlt = 2, kCtrl = 4, kMeta = 8;
-constexpr size_t kMaxSequence = 32;  // longer unterminated sequences are dropped
+constexpr size_t kMaxSequence = 32;  // longer unterminated CSI sequences are dropped
+constexpr size_t kMaxSs3Modifier = 8;  // SS3's modifier bytes looked at before its final byte
 
 // Keys that are not characters, with their scan codes plain, with Shift,
 // with Ctrl and with Alt (Alt wins over Ctrl, Ctrl over Shift, as the BIOS
@@ -46,11 +46,17 @@ constexpr NamedScans kNamedScans[] = {
     {0x0F, 0x0F, 0x94, 0xA5},  // Tab
 };
 
+// Keys that a single byte names: its character and scan code.
+struct ByteKey {
+  uint8_t key;
+  uint8_t scan, ch;
+};
+
 // CSI n ~ (VT220, xterm, rxvt, Linux console). 25..34 are the VT220's
 // F13..F20, which rxvt and the Linux console send for Shift-F3..Shift-F10.
 struct TildeCode {
-  uint8_t code;
-  Named key;
+  uint8_t key;
+  Named named;
   uint8_t mods;
 };
 constexpr TildeCode kTildeCodes[] = {
@@ -61,55 +67,57 @@ constexpr TildeCode kTildeCodes[] = {
     {25, kF3, kShift}, {26, kF4, kShift}, {28, kF5, kShift}, {29, kF6, kShift},
     {31, kF7, kShift}, {32, kF8, kShift}, {33, kF9, kShift}, {34, kF10, kShift},
 };
+static_assert(SortedByKey(kTildeCodes));
+
+// Final byte of CSI and SS3 sequences for the cursor block and F1..F4.
+struct LetterCode {
+  uint8_t key;
+  Named named;
+};
+constexpr LetterCode kLetterCodes[] = {
+    {'A', kUp},  {'B', kDown}, {'C', kRight}, {'D', kLeft}, {'E', kCenter}, {'F', kEnd},
+    {'G', kCenter}, {'H', kHome}, {'P', kF1}, {'Q', kF2},   {'R', kF3},     {'S', kF4},
+};
+static_assert(SortedByKey(kLetterCodes));
+
+// The keypad in application mode: SS3 with these final bytes.
+constexpr ByteKey kKeypadKeys[] = {
+    {'M', scan::kEnter, '\r'}, {'X', 0x0D, '='}, {'j', 0x37, '*'}, {'k', 0x4E, '+'},
+    {'l', 0x33, ','},          {'m', 0x4A, '-'}, {'n', 0x53, '.'}, {'o', 0x35, '/'},
+    {'p', 0x52, '0'},          {'q', 0x4F, '1'}, {'r', 0x50, '2'}, {'s', 0x51, '3'},
+    {'t', 0x4B, '4'},          {'u', 0x4C, '5'}, {'v', 0x4D, '6'}, {'w', 0x47, '7'},
+    {'x', 0x48, '8'},          {'y', 0x49, '9'},
+};
+static_assert(SortedByKey(kKeypadKeys));
+
+// Alt with keys that type control characters or a blank (the letters,
+// digits and punctuation are scan::ForAlt's).
+constexpr ByteKey kAltKeys[] = {
+    {0x08, scan::kBackspace, 0}, {'\t', scan::kAltTab, 0}, {'\n', scan::kEnter, 0},
+    {'\r', scan::kEnter, 0},     {' ', scan::kSpace, ' '}, {0x7F, scan::kBackspace, 0},
+};
+static_assert(SortedByKey(kAltKeys));
+
+// Ctrl with keys other than letters, as the BIOS gives them.
+constexpr ByteKey kCtrlKeys[] = {
+    {0x08, scan::kBackspace, 0x7F}, {'\t', scan::kCtrlTab, 0}, {'\r', scan::kEnter, '\n'},
+    {' ', scan::kNul, 0},           {'-', 0x0C, 0x1F},         {'2', scan::kNul, 0},
+    {'6', 0x07, 0x1E},              {'@', scan::kNul, 0},      {'[', 0x1A, 0x1B},
+    {'\\', 0x2B, 0x1C},             {']', 0x1B, 0x1D},         {'^', 0x07, 0x1E},
+    {'_', 0x0C, 0x1F},              {0x7F, scan::kBackspace, 0x7F},
+};
+static_assert(SortedByKey(kCtrlKeys));
 
 Named TildeKey(int code, uint8_t& mods) {
-  for (const TildeCode& t : kTildeCodes) {
-    if (t.code == code) {
-      mods |= t.mods;
-      return t.key;
-    }
-  }
-  return kNone;
+  const TildeCode* t = FindByKey(kTildeCodes, code);
+  if (t == nullptr) return kNone;
+  mods |= t->mods;
+  return t->named;
 }
 
-// Final letter of CSI and SS3 sequences for the cursor block and F1..F4.
 Named LetterKey(uint8_t final) {
-  switch (final) {
-    case 'A': return kUp;
-    case 'B': return kDown;
-    case 'C': return kRight;
-    case 'D': return kLeft;
-    case 'E': case 'G': return kCenter;
-    case 'F': return kEnd;
-    case 'H': return kHome;
-    case 'P': return kF1;
-    case 'Q': return kF2;
-    case 'R': return kF3;
-    case 'S': return kF4;
-    default: return kNone;
-  }
-}
-
-// Keypad in application mode (SS3 j..y, M, X): character and scan code.
-bool KeypadKey(uint8_t final, uint8_t& scan, uint8_t& ch) {
-  static constexpr uint8_t kDigitScans[10] = {0x52, 0x4F, 0x50, 0x51, 0x4B,
-                                              0x4C, 0x4D, 0x47, 0x48, 0x49};
-  if (final >= 'p' && final <= 'y') {
-    ch = static_cast<uint8_t>('0' + (final - 'p'));
-    scan = kDigitScans[final - 'p'];
-    return true;
-  }
-  switch (final) {
-    case 'M': scan = scan::kEnter; ch = '\r'; return true;
-    case 'j': scan = 0x37; ch = '*'; return true;
-    case 'k': scan = 0x4E; ch = '+'; return true;
-    case 'l': scan = 0x33; ch = ','; return true;
-    case 'm': scan = 0x4A; ch = '-'; return true;
-    case 'n': scan = 0x53; ch = '.'; return true;
-    case 'o': scan = 0x35; ch = '/'; return true;
-    case 'X': scan = 0x0D; ch = '='; return true;
-    default: return false;
-  }
+  const LetterCode* l = FindByKey(kLetterCodes, final);
+  return l != nullptr ? l->named : kNone;
 }
 
 void EmitKey(uint8_t scan, uint8_t ch, std::vector<DecodedInput>& out) {
@@ -151,12 +159,9 @@ bool EmitAlt(uint8_t c, std::vector<DecodedInput>& out) {
     EmitKey(s, 0, out);
     return true;
   }
-  switch (c) {
-    case 0x7F: case 0x08: EmitKey(scan::kBackspace, 0, out); return true;
-    case '\r': case '\n': EmitKey(scan::kEnter, 0, out); return true;
-    case '\t': EmitKey(scan::kAltTab, 0, out); return true;
-    case ' ': EmitKey(scan::kSpace, ' ', out); return true;
-    default: break;
+  if (const ByteKey* k = FindByKey(kAltKeys, c)) {
+    EmitKey(k->scan, k->ch, out);
+    return true;
   }
   if (c >= 0x01 && c <= 0x1A) {  // Ctrl-Alt-letter: the BIOS gives the Alt key
     EmitKey(scan::ForAlt(static_cast<uint8_t>(c + 0x60)), 0, out);
@@ -191,17 +196,9 @@ void EmitCharWithMods(char32_t cp, uint8_t mods, std::vector<DecodedInput>& out)
       EmitKey(scan::ForAscii(c), static_cast<uint8_t>(c & 0x1F), out);
       return;
     }
-    switch (c) {
-      case '@': case '2': case ' ': EmitKey(scan::kNul, 0, out); return;
-      case '6': case '^': EmitKey(0x07, 0x1E, out); return;
-      case '-': case '_': EmitKey(0x0C, 0x1F, out); return;
-      case '[': EmitKey(0x1A, 0x1B, out); return;
-      case '\\': EmitKey(0x2B, 0x1C, out); return;
-      case ']': EmitKey(0x1B, 0x1D, out); return;
-      case '\r': EmitKey(scan::kEnter, '\n', out); return;
-      case '\t': EmitKey(scan::kCtrlTab, 0, out); return;
-      case 0x7F: case 0x08: EmitKey(scan::kBackspace, 0x7F, out); return;
-      default: break;
+    if (const ByteKey* k = FindByKey(kCtrlKeys, c)) {
+      EmitKey(k->scan, k->ch, out);
+      return;
     }
   }
   if (c == '\t' && (mods & kShift)) {
@@ -239,157 +236,10 @@ uint8_t ModsFrom(int m) { return m >= 2 ? static_cast<uint8_t>((m - 1) & 0x0F) :
 
 bool IsDigit(uint8_t c) { return c >= '0' && c <= '9'; }
 
-}  // namespace
-
-static_assert(static_cast<int>(NamedKey::kTab) == kTabKey, "NamedKey follows the table");
-
-void EncodeNamedKey(NamedKey key, uint8_t mods, std::vector<DecodedInput>& out) {
-  EmitNamed(static_cast<Named>(key), mods, out);
-}
-
-void EncodeCharKey(char32_t cp, uint8_t mods, std::vector<DecodedInput>& out) {
-  EmitCharWithMods(cp, mods, out);
-}
-
-void KeyDecoder::Feed(const uint8_t* data, size_t count, std::vector<DecodedInput>& out) {
-  pending_.append(reinterpret_cast<const char*>(data), count);
-  Drain(false, out);
-}
-
-void KeyDecoder::Timeout(std::vector<DecodedInput>& out) { Drain(true, out); }
-
-void KeyDecoder::Drain(bool final, std::vector<DecodedInput>& out) {
-  size_t pos = 0;
-  while (pos < pending_.size()) {
-    const size_t used = ParseAt(std::string_view(pending_).substr(pos), final, out);
-    if (used == 0) break;
-    pos += used;
-  }
-  pending_.erase(0, pos);
-}
-
-size_t KeyDecoder::ParseAt(std::string_view p, bool final, std::vector<DecodedInput>& out) {
-  const auto b = static_cast<uint8_t>(p[0]);
-  if (skipping_) {  // the rest of an overlong sequence, up to its final byte
-    if (b == kEscByte) {
-      skipping_ = false;
-    } else {
-      if (b >= 0x40 && b <= 0x7E) skipping_ = false;
-      return 1;
-    }
-  }
-  if (b == kEscByte) return ParseEscape(p, final, out);
-  if (b >= 0x80) return ParseHigh(p, final, out);
-  EmitAscii(b, out);
-  return 1;
-}
-
-size_t KeyDecoder::ParseEscape(std::string_view p, bool final, std::vector<DecodedInput>& out) {
-  if (p.size() == 1) {
-    if (!final) return 0;
-    EmitKey(scan::kEsc, kEscByte, out);
-    return 1;
-  }
-  const auto c = static_cast<uint8_t>(p[1]);
-  if (c == '[' || c == 'O') {
-    const long used = ParseSequence(p, 1, 0, final, out);
-    if (used > 0) return static_cast<size_t>(used);
-    if (used == 0) return 0;
-    EmitAlt(c, out);  // ESC [ or ESC O and nothing after: Alt-[ / Alt-O
-    return 2;
-  }
-  if (c == kEscByte && p.size() >= 3 && (p[2] == '[' || p[2] == 'O')) {
-    // ESC ESC [ ...: some terminals send Alt with a cursor or F-key this way.
-    const long used = ParseSequence(p, 2, kAlt, final, out);
-    if (used > 0) return static_cast<size_t>(used);
-    if (used == 0) return 0;
-  } else if (c == kEscByte && p.size() == 2 && !final) {
-    return 0;
-  }
-  if (c < 0x80 && c != kEscByte && EmitAlt(c, out)) return 2;
-  EmitKey(scan::kEsc, kEscByte, out);  // Esc on its own; what follows is parsed afresh
-  return 1;
-}
-
-long KeyDecoder::ParseSequence(std::string_view p, size_t intro, uint8_t mods, bool final,
-                               std::vector<DecodedInput>& out) {
-  const size_t size = p.size();
-  const size_t j = intro + 1;
-  if (j == size) return final ? -1 : 0;
-  // An incomplete sequence: wait for the rest, or drop it when none comes.
-  const long incomplete = final ? static_cast<long>(size) : 0;
-
-  if (p[intro] == 'O') {  // SS3 [modifier] final
-    size_t k = j;
-    while (k < size && (IsDigit(static_cast<uint8_t>(p[k])) || p[k] == ';') && k - j < 8) ++k;
-    if (k == size) return incomplete;
-    const Params params = ParseParams(p.substr(j, k - j));
-    mods |= ModsFrom(params.count ? params.value[params.count - 1] : 0);
-    const auto f = static_cast<uint8_t>(p[k]);
-    uint8_t scan = 0, ch = 0;
-    if (f >= 'a' && f <= 'd') {  // rxvt: Ctrl with the arrows
-      EmitNamed(LetterKey(static_cast<uint8_t>(f - 'a' + 'A')), mods | kCtrl, out);
-    } else if (LetterKey(f) != kNone) {
-      EmitNamed(LetterKey(f), mods, out);
-    } else if (KeypadKey(f, scan, ch)) {
-      if (mods & (kAlt | kMeta)) {
-        EmitAlt(ch, out);
-      } else {
-        EmitKey(scan, ch, out);
-      }
-    }
-    return static_cast<long>(k + 1);
-  }
-
-  // CSI
-  const auto first = static_cast<uint8_t>(p[j]);
-  if (first == 'M') {  // X10 mouse: three bytes, each value + 32
-    if (j + 4 > size) return incomplete;
-    MouseReport(static_cast<uint8_t>(p[j + 1]) - 32, static_cast<uint8_t>(p[j + 2]) - 32,
-                static_cast<uint8_t>(p[j + 3]) - 32, false, out);
-    return static_cast<long>(j + 4);
-  }
-  if (first == '[') {  // Linux console F1..F5: ESC [ [ A..E
-    if (j + 1 >= size) return incomplete;
-    const auto f = static_cast<uint8_t>(p[j + 1]);
-    if (f >= 'A' && f <= 'E') EmitNamed(static_cast<Named>(kF1 + (f - 'A')), mods, out);
-    return static_cast<long>(j + 2);
-  }
-  size_t k = j;
-  while (k < size && static_cast<uint8_t>(p[k]) >= 0x30 && static_cast<uint8_t>(p[k]) <= 0x3F) {
-    if (k - j >= kMaxSequence) {  // runaway: drop it up to its final byte
-      skipping_ = true;
-      return static_cast<long>(k);
-    }
-    ++k;
-  }
-  // Intermediate bytes; rxvt's "$" (Shift) suffix ends a key sequence.
-  while (k < size && p[k] != '$' && static_cast<uint8_t>(p[k]) >= 0x20 &&
-         static_cast<uint8_t>(p[k]) <= 0x2F) {
-    if (k - j >= kMaxSequence) {
-      skipping_ = true;
-      return static_cast<long>(k);
-    }
-    ++k;
-  }
-  if (k == size) return incomplete;
-  const auto f = static_cast<uint8_t>(p[k]);
-  if (f != '$' && (f < 0x40 || f > 0x7E)) return static_cast<long>(k);  // malformed: drop the head
-  const Params params = ParseParams(p.substr(j, k - j));
-  const long used = static_cast<long>(k + 1);
-
-  if (first == '<') {  // SGR mouse: ESC [ < b ; x ; y M|m
-    if ((f == 'M' || f == 'm') && params.count == 3) {
-      MouseReport(params.value[0], params.value[1], params.value[2], f == 'm', out);
-    }
-    return used;
-  }
-  if (params.private_marker) return used;  // a report (device attributes ...), not a key
-  if (f == 'M' && params.count == 3) {  // urxvt (1015) mouse: ESC [ b ; x ; y M
-    MouseReport(params.value[0] - 32, params.value[1], params.value[2], false, out);
-    return used;
-  }
-
+// The key of a CSI sequence by its final byte f: "CSI n ~" and rxvt's
+// "$ ^ @" forms, CSI u, back-tab, rxvt's Shift-arrows, and the cursor
+// block's letters.
+void EmitCsiKey(uint8_t f, const Params& params, uint8_t mods, std::vector<DecodedInput>& out) {
   switch (f) {
     case '~': case '$': case '^': case '@': {
       uint8_t m = mods | ModsFrom(params.count >= 2 ? params.value[1] : 0);
@@ -423,10 +273,168 @@ long KeyDecoder::ParseSequence(std::string_view p, size_t intro, uint8_t mods, b
       break;
     }
   }
-  return used;
 }
 
-size_t KeyDecoder::ParseHigh(std::string_view p, bool final, std::vector<DecodedInput>& out) {
+}  // namespace
+
+static_assert(static_cast<int>(NamedKey::kTab) == kTabKey, "NamedKey follows the table");
+
+void EncodeNamedKey(NamedKey key, uint8_t mods, std::vector<DecodedInput>& out) {
+  EmitNamed(static_cast<Named>(key), mods, out);
+}
+
+void EncodeCharKey(char32_t cp, uint8_t mods, std::vector<DecodedInput>& out) {
+  EmitCharWithMods(cp, mods, out);
+}
+
+void KeyDecoder::Feed(const uint8_t* data, size_t count, std::vector<DecodedInput>& out) {
+  pending_.append(reinterpret_cast<const char*>(data), count);
+  Drain(false, out);
+}
+
+void KeyDecoder::Timeout(std::vector<DecodedInput>& out) { Drain(true, out); }
+
+void KeyDecoder::Drain(bool final, std::vector<DecodedInput>& out) {
+  size_t pos = 0;
+  while (pos < pending_.size()) {
+    const Parsed step = ParseAt(std::string_view(pending_).substr(pos), final, out);
+    if (step.kind == Parsed::Kind::kNeedMore) break;
+    pos += step.used;
+  }
+  pending_.erase(0, pos);
+}
+
+KeyDecoder::Parsed KeyDecoder::ParseAt(std::string_view p, bool final, std::vector<DecodedInput>& out) {
+  const auto b = static_cast<uint8_t>(p[0]);
+  if (skipping_) {  // the rest of an overlong sequence, up to its final byte
+    if (b == kEscByte) {
+      skipping_ = false;
+    } else {
+      if (b >= 0x40 && b <= 0x7E) skipping_ = false;
+      return Parsed::Bad(1);
+    }
+  }
+  if (b == kEscByte) return ParseEscape(p, final, out);
+  if (b >= 0x80) return ParseHigh(p, final, out);
+  EmitAscii(b, out);
+  return Parsed::Input(1);
+}
+
+KeyDecoder::Parsed KeyDecoder::ParseEscape(std::string_view p, bool final, std::vector<DecodedInput>& out) {
+  if (p.size() == 1) {
+    if (!final) return Parsed::NeedMore();
+    EmitKey(scan::kEsc, kEscByte, out);
+    return Parsed::Input(1);
+  }
+  const auto c = static_cast<uint8_t>(p[1]);
+  if (c == '[' || c == 'O') {
+    const Parsed sequence = ParseSequence(p, 1, 0, final, out);
+    if (sequence.kind != Parsed::Kind::kBare) return sequence;
+    EmitAlt(c, out);  // ESC [ or ESC O and nothing after: Alt-[ / Alt-O
+    return Parsed::Input(2);
+  }
+  if (c == kEscByte && p.size() >= 3 && (p[2] == '[' || p[2] == 'O')) {
+    // ESC ESC [ ...: some terminals send Alt with a cursor or F-key this way.
+    const Parsed sequence = ParseSequence(p, 2, kAlt, final, out);
+    if (sequence.kind != Parsed::Kind::kBare) return sequence;
+  } else if (c == kEscByte && p.size() == 2 && !final) {
+    return Parsed::NeedMore();
+  }
+  if (c < 0x80 && c != kEscByte && EmitAlt(c, out)) return Parsed::Input(2);
+  EmitKey(scan::kEsc, kEscByte, out);  // Esc on its own; what follows is parsed afresh
+  return Parsed::Input(1);
+}
+
+KeyDecoder::Parsed KeyDecoder::ParseSequence(std::string_view p, size_t intro, uint8_t mods, bool final,
+                                             std::vector<DecodedInput>& out) {
+  const size_t body = intro + 1;
+  if (body == p.size()) return final ? Parsed::Bare() : Parsed::NeedMore();
+  if (p[intro] == 'O') return ParseSs3(p, body, mods, final, out);
+  return ParseCsi(p, body, mods, final, out);
+}
+
+// SS3 [modifier] final: the cursor block, F1..F4 and the application keypad.
+KeyDecoder::Parsed KeyDecoder::ParseSs3(std::string_view p, size_t body, uint8_t mods, bool final,
+                                        std::vector<DecodedInput>& out) {
+  size_t k = body;
+  while (k < p.size() && (IsDigit(static_cast<uint8_t>(p[k])) || p[k] == ';') && k - body < kMaxSs3Modifier) ++k;
+  if (k == p.size()) return Parsed::CutShort(p.size(), final);
+  const Params params = ParseParams(p.substr(body, k - body));
+  mods |= ModsFrom(params.count ? params.value[params.count - 1] : 0);
+  const auto f = static_cast<uint8_t>(p[k]);
+  if (f >= 'a' && f <= 'd') {  // rxvt: Ctrl with the arrows
+    EmitNamed(LetterKey(static_cast<uint8_t>(f - 'a' + 'A')), mods | kCtrl, out);
+  } else if (LetterKey(f) != kNone) {
+    EmitNamed(LetterKey(f), mods, out);
+  } else if (const ByteKey* key = FindByKey(kKeypadKeys, f)) {
+    if (mods & (kAlt | kMeta)) {
+      EmitAlt(key->ch, out);
+    } else {
+      EmitKey(key->scan, key->ch, out);
+    }
+  }
+  return Parsed::Input(k + 1);
+}
+
+// CSI: keys, mouse reports, and reports that type nothing.
+KeyDecoder::Parsed KeyDecoder::ParseCsi(std::string_view p, size_t body, uint8_t mods, bool final,
+                                        std::vector<DecodedInput>& out) {
+  const size_t size = p.size();
+  const auto first = static_cast<uint8_t>(p[body]);
+  if (first == 'M') {  // X10 mouse: three bytes, each value + 32
+    if (body + 4 > size) return Parsed::CutShort(size, final);
+    MouseReport(static_cast<uint8_t>(p[body + 1]) - 32, static_cast<uint8_t>(p[body + 2]) - 32,
+                static_cast<uint8_t>(p[body + 3]) - 32, false, out);
+    return Parsed::Input(body + 4);
+  }
+  if (first == '[') {  // Linux console F1..F5: ESC [ [ A..E
+    if (body + 1 >= size) return Parsed::CutShort(size, final);
+    const auto f = static_cast<uint8_t>(p[body + 1]);
+    if (f >= 'A' && f <= 'E') EmitNamed(static_cast<Named>(kF1 + (f - 'A')), mods, out);
+    return Parsed::Input(body + 2);
+  }
+  // Parameter bytes, then intermediate bytes; rxvt's "$" (Shift) suffix
+  // ends a key sequence instead.
+  size_t k = body;
+  for (bool intermediates = false; k < size; ++k) {
+    const auto c = static_cast<uint8_t>(p[k]);
+    if (c >= 0x20 && c <= 0x2F && c != '$') {
+      intermediates = true;
+    } else if (intermediates || c < 0x30 || c > 0x3F) {
+      break;
+    }
+    if (k - body >= kMaxSequence) {  // runaway: drop it up to its final byte
+      skipping_ = true;
+      return Parsed::Bad(k);
+    }
+  }
+  if (k == size) return Parsed::CutShort(size, final);
+  const auto f = static_cast<uint8_t>(p[k]);
+  if (f != '$' && (f < 0x40 || f > 0x7E)) return Parsed::Bad(k);  // malformed: drop the head
+  CsiInput(first, f, p.substr(body, k - body), mods, out);
+  return Parsed::Input(k + 1);
+}
+
+// A whole CSI sequence: first is its first byte after the introducer, f
+// its final byte, parameters the bytes between.
+void KeyDecoder::CsiInput(uint8_t first, uint8_t f, std::string_view parameters, uint8_t mods,
+                          std::vector<DecodedInput>& out) {
+  const Params params = ParseParams(parameters);
+  if (first == '<') {  // SGR mouse: ESC [ < b ; x ; y M|m
+    if ((f == 'M' || f == 'm') && params.count == 3) {
+      MouseReport(params.value[0], params.value[1], params.value[2], f == 'm', out);
+    }
+    return;
+  }
+  if (params.private_marker) return;  // a report (device attributes ...), not a key
+  if (f == 'M' && params.count == 3) {  // urxvt (1015) mouse: ESC [ b ; x ; y M
+    MouseReport(params.value[0] - 32, params.value[1], params.value[2], false, out);
+    return;
+  }
+  EmitCsiKey(f, params, mods, out);
+}
+
+KeyDecoder::Parsed KeyDecoder::ParseHigh(std::string_view p, bool final, std::vector<DecodedInput>& out) {
   const auto b = static_cast<uint8_t>(p[0]);
   if (utf8_) {
     const size_t length = static_cast<size_t>(pc::utf8::SequenceLength(b));
@@ -435,17 +443,17 @@ size_t KeyDecoder::ParseHigh(std::string_view p, bool final, std::vector<Decoded
       valid_so_far = (static_cast<uint8_t>(p[i]) & 0xC0) == 0x80;
     }
     if (valid_so_far) {
-      if (p.size() < length && !final) return 0;
+      if (p.size() < length && !final) return Parsed::NeedMore();
       size_t pos = 0;
       char32_t cp = 0;
       if (p.size() >= length && pc::utf8::Decode(p, pos, cp)) {
         EmitUnicode(cp, out);
-        return pos;
+        return Parsed::Input(pos);
       }
     }
   }
   EmitAlt(static_cast<uint8_t>(b & 0x7F), out);  // 8-bit meta
-  return 1;
+  return Parsed::Input(1);
 }
 
 void KeyDecoder::MouseReport(int code, int column, int row, bool sgr_release,

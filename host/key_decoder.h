@@ -62,13 +62,36 @@ class KeyDecoder {
   }
 
  private:
-  size_t ParseAt(std::string_view p, bool final, std::vector<DecodedInput>& out);
-  size_t ParseEscape(std::string_view p, bool final, std::vector<DecodedInput>& out);
-  // Returns bytes consumed, 0 = needs more, -1 = only the introducer is
-  // there and no more will come.
-  long ParseSequence(std::string_view p, size_t intro, uint8_t mods, bool final,
-                     std::vector<DecodedInput>& out);
-  size_t ParseHigh(std::string_view p, bool final, std::vector<DecodedInput>& out);
+  // What one parse step made of the bytes at the front of the input.
+  struct Parsed {
+    enum class Kind : uint8_t {
+      kInput,     // `used` bytes were one input (a sequence it does not know types nothing)
+      kBad,       // `used` bytes are no whole sequence (cut short, malformed, overlong): dropped
+      kNeedMore,  // a sequence has begun: its rest is waited for
+      kBare,      // only a sequence introducer, and no more will come
+    };
+    Kind kind = Kind::kInput;
+    size_t used = 0;
+
+    static Parsed Input(size_t used) { return {Kind::kInput, used}; }
+    static Parsed Bad(size_t used) { return {Kind::kBad, used}; }
+    static Parsed NeedMore() { return {Kind::kNeedMore, 0}; }
+    static Parsed Bare() { return {Kind::kBare, 0}; }
+    // The input ends inside a sequence of size bytes so far: its rest may
+    // still come, or (final) it never will.
+    static Parsed CutShort(size_t size, bool final) { return final ? Bad(size) : NeedMore(); }
+  };
+
+  Parsed ParseAt(std::string_view p, bool final, std::vector<DecodedInput>& out);
+  Parsed ParseEscape(std::string_view p, bool final, std::vector<DecodedInput>& out);
+  // The sequence whose introducer ('[' or 'O') is at p[intro].
+  Parsed ParseSequence(std::string_view p, size_t intro, uint8_t mods, bool final,
+                       std::vector<DecodedInput>& out);
+  Parsed ParseSs3(std::string_view p, size_t body, uint8_t mods, bool final, std::vector<DecodedInput>& out);
+  Parsed ParseCsi(std::string_view p, size_t body, uint8_t mods, bool final, std::vector<DecodedInput>& out);
+  void CsiInput(uint8_t first, uint8_t f, std::string_view parameters, uint8_t mods,
+                std::vector<DecodedInput>& out);
+  Parsed ParseHigh(std::string_view p, bool final, std::vector<DecodedInput>& out);
   void MouseReport(int code, int column, int row, bool sgr_release,
                    std::vector<DecodedInput>& out);
   void Drain(bool final, std::vector<DecodedInput>& out);

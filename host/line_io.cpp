@@ -53,11 +53,6 @@ void ByteQueue::Drop(size_t count) {
   head_ = size_ == 0 ? 0 : (head_ + count) % buffer_.size();
 }
 
-void UniqueFd::reset(int fd) {
-  if (fd_ >= 0) ::close(fd_);
-  fd_ = fd;
-}
-
 bool SetNonBlocking(int fd) {
   int flags = fcntl(fd, F_GETFL);
   return flags >= 0 && fcntl(fd, F_SETFL, flags | O_NONBLOCK) == 0;

@@ -31,9 +31,6 @@ class SquareWave {
   explicit SquareWave(int sample_rate);
 
   int sample_rate() const { return rate_; }
-  // Highest tone that sounds: the output's band (0.45 of the sample rate),
-  // at most 20 kHz.
-  double band_limit_hz() const { return band_limit_hz_; }
 
   // The next sample is the one at machine time at_ns. For the start and for
   // jumps of the caller's clock; tones keep their machine times.
@@ -65,6 +62,8 @@ class SquareWave {
   double Step(double x) const;
 
   int rate_;
+  // Highest tone that sounds: the output's band (0.45 of the sample rate),
+  // at most 20 kHz.
   double band_limit_hz_;
   double ramp_;  // seconds
   bool origin_set_ = false;

@@ -109,6 +109,8 @@ class WindowScreen final : public WindowFrontEnd {
   uint64_t frames_drawn() const override { return frames_; }
 
   void End();
+  // A visual bell: the picture inverted for a moment, and the desktop asked
+  // for attention when the window is not in front.
   void Flash();
 
  private:
@@ -758,10 +760,6 @@ std::unique_ptr<WindowFrontEnd> WindowFrontEnd::Open(const WindowOptions& option
   auto screen = std::make_unique<WindowScreen>(options);
   if (!screen->Init(error)) return nullptr;
   return screen;
-}
-
-void FlashWindow() {
-  if (g_active) g_active->Flash();
 }
 
 }  // namespace host

@@ -34,9 +34,4 @@ class WindowFrontEnd : public pc::FrontEnd {
   virtual uint64_t frames_drawn() const = 0;
 };
 
-// A visual bell: the open window shows its picture inverted for a moment,
-// and asks the desktop for attention when it is not in front. Does nothing
-// when no window is open.
-void FlashWindow();
-
 }  // namespace host

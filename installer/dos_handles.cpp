@@ -3,6 +3,7 @@
 
 #include "installer/messages.h"
 #include "platform/dos.h"
+#include "platform/machine.h"
 
 namespace installer {
 namespace {
@@ -11,6 +12,8 @@ std::string& RememberedName() {
   static std::string name;
   return name;
 }
+void ForgetName() { RememberedName().clear(); }
+const bool g_hooked = (pc::AtMachineReset(ForgetName), true);
 
 int32_t Report(uint16_t code) {
   Say(" DOS error [" + DosErrorReason(code) + "] on file [" + LastDosName() + "] ");

@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "platform/machine.h"
 #include "platform/runtime.h"
 
 namespace installer {
@@ -12,6 +13,10 @@ MessageSink& Sink() {
   static MessageSink sink;
   return sink;
 }
+
+// A machine reset: the lines go to the screen again.
+void ForgetSink() { Sink() = {}; }
+const bool g_hooked = (pc::AtMachineReset(ForgetSink), true);
 
 }  // namespace
 

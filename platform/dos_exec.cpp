@@ -16,12 +16,14 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 
 #include "platform/codepage.h"
 #include "platform/cpu.h"
 #include "platform/dos_state.h"
 #include "platform/machine.h"
 #include "platform/uart.h"
+#include "platform/unique_fd.h"
 
 extern char** environ;
 
@@ -229,22 +231,6 @@ void WaitForChild(pid_t pid, int& status) {
   if (exit_fd >= 0) close(exit_fd);
 }
 
-// The child has the COM line for as long as it runs.
-class LineLoan {
- public:
-  explicit LineLoan(Uart* uart) : uart_(uart) {
-    if (uart_) uart_->LendToChild(true);
-  }
-  ~LineLoan() {
-    if (uart_) uart_->LendToChild(false);
-  }
-  LineLoan(const LineLoan&) = delete;
-  LineLoan& operator=(const LineLoan&) = delete;
-
- private:
-  Uart* uart_;
-};
-
 int DecodeStatus(int status) {
   if (WIFEXITED(status)) return WEXITSTATUS(status);
   if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
@@ -324,66 +310,100 @@ void Relay(int master, LineBackend& line, pid_t pid, int& status) {
   if (master_open) drain_master();
 }
 
-uint16_t RunChild(Child line_spec) {
-  InterruptWindow();
-  // A copy: a procedure may remove itself.
-  for (ChildStartProc proc : std::vector<ChildStartProc>(S().child_start)) proc();
-  LineBackend* line = nullptr;
-  Uart* uart = nullptr;
-  int direct = -1, master = -1, slave = -1, direct_flags = -1;
-  std::string line_name;
-  if (line_spec.line_port != 0) {
-    uart = line_spec.line_port >= 1 && line_spec.line_port <= 4 ? ComUart(line_spec.line_port) : nullptr;
-    line = uart != nullptr ? uart->Backend() : nullptr;
-    if (line == nullptr) return kErrNotReady;
-    direct = line->DirectChildFd();
-    if (direct >= 0) {
-      line_name = "/dev/fd/0";
-      // Children expect a blocking line; the flag is shared with ours.
-      direct_flags = fcntl(direct, F_GETFL);
-      if (direct_flags >= 0) fcntl(direct, F_SETFL, direct_flags & ~O_NONBLOCK);
+// The COM line a child takes over: the backend's own descriptor (blocking
+// while the child has it, as children expect), or a raw pty whose master
+// end is relayed to the backend. While lent, the far end sees RTS up.
+class ChildLine {
+ public:
+  ChildLine() = default;
+  ChildLine(const ChildLine&) = delete;
+  ChildLine& operator=(const ChildLine&) = delete;
+  // Everything back as it was: the pty closed, the descriptor's flags
+  // (shared with ours) restored, then the UART's line its own again.
+  ~ChildLine() {
+    master_.reset();
+    if (direct_ >= 0 && direct_flags_ >= 0) fcntl(direct_, F_SETFL, direct_flags_);
+    if (lent_) uart_->LendToChild(false);
+  }
+
+  // kErrNotReady without a line on that port, kErrNoMemory without a pty.
+  uint16_t Open(int port) {
+    uart_ = ComUart(port);
+    backend_ = uart_ != nullptr ? uart_->Backend() : nullptr;
+    if (backend_ == nullptr) return kErrNotReady;
+    direct_ = backend_->DirectChildFd();
+    if (direct_ >= 0) {
+      name_ = "/dev/fd/0";
+      direct_flags_ = fcntl(direct_, F_GETFL);
+      if (direct_flags_ >= 0) fcntl(direct_, F_SETFL, direct_flags_ & ~O_NONBLOCK);
+      return 0;
+    }
+    int master = -1, slave = -1;
+    char name[256] = {};
+    if (openpty(&master, &slave, name, nullptr, nullptr) != 0) return kErrNoMemory;
+    master_.reset(master);
+    slave_.reset(slave);
+    struct termios raw;
+    if (tcgetattr(slave, &raw) == 0) {
+      cfmakeraw(&raw);
+      tcsetattr(slave, TCSANOW, &raw);
+    }
+    fcntl(master, F_SETFL, fcntl(master, F_GETFL) | O_NONBLOCK);
+    fcntl(master, F_SETFD, FD_CLOEXEC);
+    name_ = name;
+    return 0;
+  }
+
+  void Lend() {
+    if (uart_ == nullptr) return;
+    uart_->LendToChild(true);
+    lent_ = true;
+  }
+  // The child's standard input and output; -1: the host terminal.
+  int ChildFd() const { return direct_ >= 0 ? direct_ : slave_.get(); }
+  void CloseChildSide() { slave_.reset(); }
+  // TOLVAN_LINE for the child; empty without a line.
+  const std::string& Name() const { return name_; }
+
+  // Waits for the child to end, relaying the pty meanwhile.
+  void Wait(pid_t pid, int& status) {
+    if (master_) {
+      Relay(master_.get(), *backend_, pid, status);
     } else {
-      char name[256] = {};
-      if (openpty(&master, &slave, name, nullptr, nullptr) != 0) return kErrNoMemory;
-      struct termios raw;
-      if (tcgetattr(slave, &raw) == 0) {
-        cfmakeraw(&raw);
-        tcsetattr(slave, TCSANOW, &raw);
-      }
-      fcntl(master, F_SETFL, fcntl(master, F_GETFL) | O_NONBLOCK);
-      fcntl(master, F_SETFD, FD_CLOEXEC);
-      line_name = name;
+      WaitForChild(pid, status);
     }
   }
 
-  // The front end gets ready first: what it sets in the environment (a
-  // window's place for the package's own programs) reaches the child.
-  std::vector<std::string> launcher;
-  if (FrontEnd* fe = CurrentFrontEnd()) launcher = fe->PrepareChild(KindOf(line_spec));
-  if (!launcher.empty() && KindOf(line_spec) == ChildKind::kHostProgram) Launch(line_spec, launcher);
-  TerminalHandover handover;
+ private:
+  Uart* uart_ = nullptr;
+  LineBackend* backend_ = nullptr;
+  int direct_ = -1, direct_flags_ = -1;
+  UniqueFd master_, slave_;
+  std::string name_;
+  bool lent_ = false;
+};
 
-  // Everything the child needs is built before fork.
-  std::vector<std::string> env_store;
-  for (char** e = environ; *e != nullptr; ++e) {
-    if (std::strncmp(*e, "TOLVAN_LINE=", 12) != 0) env_store.emplace_back(*e);
+// What execve takes, built before fork (the child only reads it): the
+// environment with TOLVAN_LINE naming the child's line, and the arguments.
+class ExecImage {
+ public:
+  ExecImage(const Child& child, const std::string& line_name) : exe_(child.exe), args_(child.argv) {
+    for (char** e = environ; *e != nullptr; ++e) {
+      if (std::strncmp(*e, "TOLVAN_LINE=", 12) != 0) env_.emplace_back(*e);
+    }
+    if (!line_name.empty()) env_.push_back("TOLVAN_LINE=" + line_name);
+    for (auto& e : env_) envp_.push_back(e.data());
+    envp_.push_back(nullptr);
+    for (auto& a : args_) argv_.push_back(a.data());
+    argv_.push_back(nullptr);
   }
-  if (!line_name.empty()) env_store.push_back("TOLVAN_LINE=" + line_name);
-  std::vector<char*> envp, argv;
-  for (auto& e : env_store) envp.push_back(e.data());
-  envp.push_back(nullptr);
-  std::vector<std::string> args = line_spec.argv;
-  for (auto& a : args) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  const int child_fd = direct >= 0 ? direct : slave;
+  ExecImage(const ExecImage&) = delete;
+  ExecImage& operator=(const ExecImage&) = delete;
 
-  int report[2];  // carries errno of a failed execve
-  if (pipe2(report, O_CLOEXEC) != 0) report[0] = report[1] = -1;
-
-  LineLoan loan(uart);
-  if (!line_spec.banner.empty()) ConsoleWrite(line_spec.banner + "\r\n");
-  const pid_t pid = fork();
-  if (pid == 0) {
+  // In the forked child: signals as a fresh program has them, line_fd as
+  // standard input and output (unless -1), report_fd as descriptor 3 (it
+  // closes on exec; a failed execve writes its errno there), nothing else.
+  [[noreturn]] void Exec(int line_fd, int report_fd) {
     struct sigaction dfl {};
     dfl.sa_handler = SIG_DFL;
     sigemptyset(&dfl.sa_mask);
@@ -391,45 +411,87 @@ uint16_t RunChild(Child line_spec) {
     sigset_t none;
     sigemptyset(&none);
     sigprocmask(SIG_SETMASK, &none, nullptr);
-    if (child_fd >= 0) {
-      dup2(child_fd, 0);
-      dup2(child_fd, 1);
+    if (line_fd >= 0) {
+      dup2(line_fd, 0);
+      dup2(line_fd, 1);
     }
-    if (report[1] >= 0 && report[1] != 3) {
-      dup2(report[1], 3);
+    if (report_fd >= 0 && report_fd != 3) {
+      dup2(report_fd, 3);
       fcntl(3, F_SETFD, FD_CLOEXEC);
     }
     CloseFrom(4);
-    execve(line_spec.exe.c_str(), argv.data(), envp.data());
+    execve(exe_.c_str(), argv_.data(), envp_.data());
     const int err = errno;
     if (write(3, &err, sizeof err) < 0) {
       // nothing more to tell
     }
     _exit(127);
   }
-  if (report[1] >= 0) close(report[1]);
-  if (slave >= 0) close(slave);
-  uint16_t result = 0;
-  int status = 0;
-  if (pid < 0) {
-    result = kErrNoMemory;
-  } else {
-    if (master >= 0) {
-      Relay(master, *line, pid, status);
-    } else {
-      WaitForChild(pid, status);
-    }
-    int err = 0;
-    if (report[0] >= 0 && read(report[0], &err, sizeof err) == sizeof err) {
-      result = err == ENOENT || err == ENOTDIR || err == EACCES ? kErrFileNotFound : kErrNoMemory;
-    } else {
-      S().exit_code = DecodeStatus(status);
+
+ private:
+  std::string exe_;
+  std::vector<std::string> env_, args_;
+  std::vector<char*> envp_, argv_;
+};
+
+// A pipe that closes on exec: the parent reads the errno of a failed
+// execve from it, or end of file once the program runs.
+struct ExecReport {
+  UniqueFd read_end, write_end;
+  ExecReport() {
+    int fds[2];
+    if (pipe2(fds, O_CLOEXEC) == 0) {
+      read_end.reset(fds[0]);
+      write_end.reset(fds[1]);
     }
   }
-  if (report[0] >= 0) close(report[0]);
-  if (master >= 0) close(master);
-  if (direct >= 0 && direct_flags >= 0) fcntl(direct, F_SETFL, direct_flags);
-  return result;
+  // The DOS error of a failed execve, else 0 with the exit code kept.
+  uint16_t Result(int status) const {
+    int err = 0;
+    if (read_end && read(read_end.get(), &err, sizeof err) == sizeof err) {
+      return err == ENOENT || err == ENOTDIR || err == EACCES ? kErrFileNotFound : kErrNoMemory;
+    }
+    S().exit_code = DecodeStatus(status);
+    return 0;
+  }
+};
+
+void RunChildStartProcs() {
+  InterruptWindow();
+  // A copy: a procedure may remove itself.
+  for (ChildStartProc proc : std::vector<ChildStartProc>(S().child_start)) proc();
+}
+
+// The front end gets ready first: what it sets in the environment (a
+// window's place for the package's own programs) reaches the child, and a
+// launcher it names (a terminal emulator) runs a host program.
+void PrepareFrontEnd(Child& child) {
+  std::vector<std::string> launcher;
+  if (FrontEnd* fe = CurrentFrontEnd()) launcher = fe->PrepareChild(KindOf(child));
+  if (!launcher.empty() && KindOf(child) == ChildKind::kHostProgram) Launch(child, launcher);
+}
+
+uint16_t RunChild(Child child) {
+  RunChildStartProcs();
+  std::optional<TerminalHandover> handover;  // given back after the line
+  ChildLine line;
+  if (child.line_port != 0) {
+    if (const uint16_t err = line.Open(child.line_port)) return err;
+  }
+  PrepareFrontEnd(child);
+  handover.emplace();
+  ExecImage image(child, line.Name());
+  ExecReport report;
+  line.Lend();
+  if (!child.banner.empty()) ConsoleWrite(child.banner + "\r\n");
+  const pid_t pid = fork();
+  if (pid == 0) image.Exec(line.ChildFd(), report.write_end.get());
+  report.write_end.reset();
+  line.CloseChildSide();
+  if (pid < 0) return kErrNoMemory;
+  int status = 0;
+  line.Wait(pid, status);
+  return report.Result(status);
 }
 
 bool Executable(const fs::path& exe) { return access(exe.c_str(), X_OK) == 0; }

@@ -52,10 +52,12 @@ void Boot(MachineConfig config, FrontEnd* front_end);
 // config, discarding all devices, vectors, handles and exit procedures.
 void ResetMachine(MachineConfig config = {}, FrontEnd* front_end = nullptr);
 
-// Subsystems with process-wide state of their own (DOS handles, the
-// runtime's console) register a procedure that Boot and ResetMachine run
-// once the machine is built; registering the same procedure again does
-// nothing. Hooks stay registered across resets.
+// Every module with process-wide state of its own (DOS handles, the
+// runtime's console, the toolkit, the emulation, the programs' settings and
+// logs ...) registers a procedure that puts it back to its start; Boot and
+// ResetMachine run them once the machine is built, so a test resets
+// everything with ResetMachine alone. Registering the same procedure again
+// does nothing. Hooks stay registered across resets.
 void AtMachineReset(void (*hook)());
 
 FrontEnd* CurrentFrontEnd();

@@ -103,7 +103,6 @@ int WhereY();
 void Window(int x1, int y1, int x2, int y2);  // absolute, 1-based; (1,1,80,25) = whole screen
 uint8_t TextAttr();
 void SetTextAttr(uint8_t attr);
-uint8_t LastMode();                 // video mode at start-up
 
 bool KeyPressed();                  // a window; does not wait
 uint8_t ReadKey();                  // waits at the idle point; extended keys give 0, then the scan code

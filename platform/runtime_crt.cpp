@@ -20,7 +20,6 @@ constexpr uint8_t kSwappedVectors[] = {0x00, 0x02, 0x1B, 0x21, 0x23, 0x24, 0x34,
 struct Crt {
   int x1 = 0, y1 = 0, x2 = 79, y2 = 24;  // window, 0-based inclusive
   uint8_t attr = 7;
-  uint8_t last_mode = 3;
   Output output = Output::kCrt;
   int pending_scan = -1;  // second half of an extended key
   InterruptHandler saved[std::size(kSwappedVectors)] = {};
@@ -109,7 +108,6 @@ void StartRuntime() {
   g_crt = Crt{};
   g_crt.x2 = Columns() - 1;
   g_crt.y2 = Rows() - 1;
-  g_crt.last_mode = bios::VideoMode();
   uint8_t cx, cy;
   bios::CursorPos(cx, cy);
   const uint8_t under = Cell(std::min<int>(cx, g_crt.x2), std::min<int>(cy, g_crt.y2))[1];
@@ -178,7 +176,6 @@ void Window(int x1, int y1, int x2, int y2) {
 
 uint8_t TextAttr() { return g_crt.attr; }
 void SetTextAttr(uint8_t attr) { g_crt.attr = attr; }
-uint8_t LastMode() { return g_crt.last_mode; }
 
 bool KeyPressed() { return g_crt.pending_scan >= 0 || keyboard::KeyWaiting(); }
 

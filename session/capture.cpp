@@ -24,6 +24,11 @@ struct Capture {
 };
 Capture g_capture;
 
+// A machine reset: capture off, without touching the file (its handle
+// went with the old machine).
+void ForgetCapture() { g_capture = Capture{}; }
+const bool g_hooked = (pc::AtMachineReset(ForgetCapture), true);
+
 // The path as one line of a box: the screen has room for 72 characters.
 std::string PathLine(const std::string& path) {
   constexpr size_t kRoom = 72;
@@ -139,6 +144,5 @@ void ReportCaptureFailure() {
   Box({" The capture file cannot be written: ", PathLine(c.failed_path), " Capture is off. "});
 }
 
-void ResetCaptureState() { g_capture = Capture{}; }
 
 }  // namespace tolvan

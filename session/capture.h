@@ -32,7 +32,4 @@ void StopCapture();
 // it on every pass.
 void ReportCaptureFailure();
 
-// Back to capture off, without touching the file (for tests).
-void ResetCaptureState();
-
 }  // namespace tolvan

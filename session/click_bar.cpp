@@ -5,6 +5,7 @@
 #include "emulation/emulation.h"
 #include "emulation/video_primitives.h"
 #include "platform/cpu.h"
+#include "platform/machine.h"
 #include "platform/runtime.h"
 #include "serial/com_driver.h"
 #include "session/click_bar_text.h"
@@ -28,6 +29,9 @@ struct BarSettings {
   char stop_bits = '1';
 };
 BarSettings g_bar;
+
+void ForgetBar() { g_bar = BarSettings{}; }
+const bool g_hooked = (pc::AtMachineReset(ForgetBar), true);
 
 void WriteFace() {
   TerminalState& t = Term();

@@ -80,7 +80,7 @@ class NameField : public ui::TextField {
 
 class Chooser {
  public:
-  Chooser(const std::string& title, bool show_drives);
+  explicit Chooser(const std::string& title);
   int Run(std::string& path);
   void ApplyName();
 
@@ -92,7 +92,6 @@ class Chooser {
   void ChooseDirectory(size_t item);
   static void ShowHelpBox();
 
-  bool show_drives_;
   ui::Form form_;
   NameField* name_ = nullptr;
   ui::ListField* files_ = nullptr;
@@ -110,7 +109,7 @@ bool NameField::Leave() {
   return true;
 }
 
-Chooser::Chooser(const std::string& title, bool show_drives) : show_drives_(show_drives) {
+Chooser::Chooser(const std::string& title) {
   form_.SetWindow(kX1, kY1, kX2, kY2, 1);
   form_.SetTitle(title);
   name_ = &form_.AddField(std::make_unique<NameField>(*this));
@@ -169,16 +168,14 @@ void Chooser::FillDirectories() {
     const pc::dos::FindData& e = found.Entry(i);
     if ((e.attr & pc::dos::kAttrDirectory) && e.name != ".") dir_list_.Add("[" + e.name + "]");
   }
-  if (show_drives_) {
-    const uint8_t current = pc::dos::GetCurrentDrive();
-    const int floppies = ui::StartupSystemInfo().floppy_drives;
-    if (floppies >= 1 && current != 0) dir_list_.Add("[ -A- ]");
-    if (floppies >= 2 && current != 1) dir_list_.Add("[ -B- ]");
-    for (uint8_t drive = 3; drive <= 26; ++drive) {
-      uint16_t spc, free, bps, total;
-      if (drive - 1 == current || pc::dos::DiskFree(drive, spc, free, bps, total) != 0) continue;
-      dir_list_.Add(std::string("[ -") + static_cast<char>('A' + drive - 1) + "- ]");
-    }
+  const uint8_t current = pc::dos::GetCurrentDrive();
+  const int floppies = ui::StartupSystemInfo().floppy_drives;
+  if (floppies >= 1 && current != 0) dir_list_.Add("[ -A- ]");
+  if (floppies >= 2 && current != 1) dir_list_.Add("[ -B- ]");
+  for (uint8_t drive = 3; drive <= 26; ++drive) {
+    uint16_t spc, free, bps, total;
+    if (drive - 1 == current || pc::dos::DiskFree(drive, spc, free, bps, total) != 0) continue;
+    dir_list_.Add(std::string("[ -") + static_cast<char>('A' + drive - 1) + "- ]");
   }
   dir_list_.SetCurrent(1);
   dirs_->SetList(&dir_list_);
@@ -283,11 +280,10 @@ int Chooser::Run(std::string& path) {
 FileChooser::FileChooser() = default;
 
 void FileChooser::SetTitle(std::string_view title) { title_ = title; }
-void FileChooser::SetShowDrives(bool on) { show_drives_ = on; }
 
 int FileChooser::Run() {
   path_.clear();
-  Chooser chooser(title_, show_drives_);
+  Chooser chooser(title_);
   return chooser.Run(path_);
 }
 

@@ -14,8 +14,6 @@ class FileChooser {
   FileChooser();
   // Default " Choose a file ".
   void SetTitle(std::string_view title);
-  // Whether the Directories list offers the drives (default on).
-  void SetShowDrives(bool on);
   // RunChooser: 3 (OK) with path() set, or 4 (Cancel, Esc).
   int Run();
   // The Name text as typed when it held no wildcard, otherwise the
@@ -24,7 +22,6 @@ class FileChooser {
 
  private:
   std::string title_ = " Choose a file ";
-  bool show_drives_ = true;
   std::string path_;
 };
 

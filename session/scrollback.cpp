@@ -34,6 +34,14 @@ struct ScrollBack {
 };
 ScrollBack g_scroll;
 
+// A machine reset: no scroll-back file (one a test left open is closed).
+void ForgetScrollBack() {
+  if (g_scroll.file.IsOpen()) g_scroll.file.Close();
+  g_scroll.on = g_scroll.recording = false;
+  g_scroll.last_column = 0;
+}
+const bool g_hooked = (pc::AtMachineReset(ForgetScrollBack), true);
+
 void StopRecording() {
   g_scroll.recording = false;
   ui::MessageBox box(1, " Scroll-Back ");

@@ -30,6 +30,9 @@ namespace {
 
 TerminalState g_terminal;
 
+void ForgetTerminal() { g_terminal = TerminalState{}; }
+const bool g_hooked = (pc::AtMachineReset(ForgetTerminal), true);
+
 // The emulation's set-up for the configured terminal type.
 void SelectEmulation(int terminal_type) {
   switch (terminal_type) {
@@ -79,11 +82,6 @@ void NoteLostBytesAtExit() {
 }  // namespace
 
 TerminalState& Term() { return g_terminal; }
-void ResetTerminalState() {
-  g_terminal = TerminalState{};
-  ResetCaptureState();
-  ResetUsageLogState();
-}
 
 void OpeningScreen() {
   ui::ScreenClear(0x20, ' ');

@@ -29,7 +29,6 @@ struct TerminalState {
   int mouse_x = 0, mouse_y = 0;
 };
 
-TerminalState& Term();
-void ResetTerminalState();
+TerminalState& Term();  // back to its start on a machine reset
 
 }  // namespace tolvan

@@ -28,6 +28,10 @@ struct UsageLog {
 };
 UsageLog g_usage;
 
+// A machine reset: no call and no number noted.
+void ForgetUsage() { g_usage = UsageLog{}; }
+const bool g_hooked = (pc::AtMachineReset(ForgetUsage), true);
+
 // Days since 1970-01-01 of a civil date.
 int64_t DaysFromCivil(int64_t y, unsigned m, unsigned d) {
   y -= m <= 2;
@@ -167,6 +171,5 @@ void EndUsageLog() { EndCall(); }
 
 bool CallUp() { return g_usage.up; }
 
-void ResetUsageLogState() { g_usage = UsageLog{}; }
 
 }  // namespace tolvan

@@ -47,7 +47,4 @@ struct CallRecord {
 };
 std::string UsageLine(const CallRecord& call);
 
-// Back to no call and no number noted (for tests).
-void ResetUsageLogState();
-
 }  // namespace tolvan

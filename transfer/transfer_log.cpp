@@ -3,6 +3,8 @@
 
 #include <utility>
 
+#include "platform/machine.h"
+
 namespace tolvan {
 namespace {
 
@@ -11,6 +13,9 @@ struct TransferLog {
   size_t not_kept = 0;
 };
 TransferLog g_log;
+
+void ForgetTransfers() { g_log = TransferLog{}; }
+const bool g_hooked = (pc::AtMachineReset(ForgetTransfers), true);
 
 }  // namespace
 

@@ -88,7 +88,6 @@ class XmodemReceiveMachine {
 
   State state() const { return state_; }
   bool crc() const { return crc_; }
-  int eot_count() const { return eot_; }
   bool duplicate() const { return duplicate_; }
   size_t size() const { return size_; }
   const uint8_t* data() const { return data_; }

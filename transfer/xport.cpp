@@ -36,6 +36,11 @@ struct XPortState {
 };
 XPortState g_port;
 
+// A machine reset: the state before any XPortOpen (the vector, mask and exit
+// procedure went with the old machine).
+void ForgetPort() { g_port = XPortState{}; }
+const bool g_hooked = (pc::AtMachineReset(ForgetPort), true);
+
 uint8_t IrqBit() { return static_cast<uint8_t>(1u << g_port.irq); }
 uint8_t Vector() { return static_cast<uint8_t>(g_port.irq + 8); }
 
@@ -218,10 +223,5 @@ void XPortInterrupt() {
 }
 
 serial::ComTraffic XPortLineTraffic() { return g_port.traffic; }
-
-void XPortResetForTests() {
-  if (g_port.open) pc::RemoveExitProc(XPortClose);
-  g_port = XPortState{};
-}
 
 }  // namespace tolvan

@@ -58,7 +58,4 @@ serial::ComTraffic XPortLineTraffic();
 // The layer's UART interrupt routine (installed on the port's vector).
 void XPortInterrupt();
 
-// Back to the state before any XPortOpen, without touching the hardware.
-void XPortResetForTests();
-
 }  // namespace tolvan

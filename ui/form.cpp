@@ -28,11 +28,6 @@ void Form::SetTitle(std::string_view title) {
   window_->SetTitle(title);
 }
 
-void Form::SetWindowColours(uint8_t border, uint8_t body, uint8_t title, uint8_t icons) {
-  if (!window_) SetWindow(1, 1, video::kColumns, video::kRows, 1);
-  window_->SetColours(border, body, title, icons);
-}
-
 void Form::SetColours(const FieldColours& colours) {
   colours_ = colours;
   own_colours_ = true;
@@ -137,12 +132,6 @@ void Form::Remove() {
 
 FormField* Form::focus() const { return focus_ < fields_.size() ? fields_[focus_].get() : nullptr; }
 int Form::FocusId() const { return focus() ? focus()->id() : 0; }
-
-FormField* Form::FieldById(int id) const {
-  for (const auto& f : fields_)
-    if (f->id() == id) return f.get();
-  return nullptr;
-}
 
 void Form::SetFocus(int id) {
   for (size_t i = 0; i < fields_.size(); ++i) {

@@ -84,12 +84,10 @@ class FormField {
   int hot_key() const { return hot_key_; }
   const std::string& label() const { return label_; }
   const std::string& help() const { return help_; }
-  void SetHelp(std::string_view help) { help_ = help; }
   int x() const { return x_; }
   int y() const { return y_; }
   int width() const { return width_; }
   int height() const { return height_; }
-  bool enabled() const { return enabled_; }
   void SetEnabled(bool on) { enabled_ = on; }
 
   // ---- For kinds of their own ----
@@ -179,7 +177,6 @@ class NumberField : public FormField {
               int hot_key, int id, std::string_view help);
   int32_t Value() const;
   void SetValue(int32_t value);
-  void SetRange(int32_t minimum, int32_t maximum);
 
   void Draw(const FieldColours& colours, bool focused) override;
   void Enter(bool by_keyboard) override;
@@ -273,7 +270,6 @@ class Form {
   // ---- The window (optional: a form without one draws only its fields) ----
   void SetWindow(int x1, int y1, int x2, int y2, int style);
   void SetTitle(std::string_view title);
-  void SetWindowColours(uint8_t border, uint8_t body, uint8_t title, uint8_t icons);
   Window* window() { return window_.get(); }
 
   // Colours of this form; by default the toolkit's field colours at the time
@@ -330,7 +326,6 @@ class Form {
   int FocusId() const;
   void SetFocus(int id);  // the first field with that id
   void SetFocus(FormField& field);
-  FormField* FieldById(int id) const;
   size_t Count() const { return fields_.size(); }
   FormField& Field(size_t index) const { return *fields_[index]; }
   const FieldColours& colours() const;

@@ -336,11 +336,6 @@ int32_t NumberField::Value() const {
 
 void NumberField::SetValue(int32_t value) { text_.SetText(std::to_string(value)); }
 
-void NumberField::SetRange(int32_t minimum, int32_t maximum) {
-  minimum_ = std::min(minimum, maximum);
-  maximum_ = std::max(minimum, maximum);
-}
-
 void NumberField::Draw(const FieldColours& colours, bool focused) {
   DrawLabel(colours, focused);
   text_.SetEnabled(enabled_);

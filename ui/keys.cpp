@@ -147,13 +147,7 @@ int KeyLastY() { return State().last_y; }
 
 void KeyStuff(int code) { State().stuffed.push_back(code); }
 
-void KeyFlush() {
-  State().stuffed.clear();
-  pc::keyboard::Flush();
-}
-
 void KeySetIdleHook(IdleHook hook) { State().idle_hook = std::move(hook); }
-void KeyClearIdleHook() { State().idle_hook = nullptr; }
 void KeySetPressedHook(KeyPressedHook hook) { State().pressed_hook = std::move(hook); }
 void KeyClearPressedHook() { State().pressed_hook = nullptr; }
 void KeySetMouseInput(bool on) { State().mouse_input = on; }

@@ -60,11 +60,8 @@ int KeyLastY();
 // Puts a code ahead of the keyboard: the next read returns it (used to
 // "press" a key for a dialog, e.g. a start key or End after a reload).
 void KeyStuff(int code);
-// Drops waiting keys (the BIOS buffer and stuffed codes).
-void KeyFlush();
 
 void KeySetIdleHook(IdleHook hook);
-void KeyClearIdleHook();
 void KeySetPressedHook(KeyPressedHook hook);
 void KeyClearPressedHook();  // the toolkit's default: no hook
 

@@ -47,7 +47,6 @@ void ListBrowser::SetList(StringList* list) {
 
 void ListBrowser::SetLineFunction(LineFunction line) { line_ = std::move(line); }
 void ListBrowser::SetMessage(std::string_view text) { message_ = text; }
-void ListBrowser::SetTagging(bool on) { tagging_ = on; }
 void ListBrowser::AddEndKey(int code) { end_keys_.insert(code); }
 void ListBrowser::SetKeyHook(KeyHook hook) { hook_ = std::move(hook); }
 
@@ -97,11 +96,8 @@ void ListBrowser::DrawRow(int row, size_t highlighted) {
   const uint8_t attr = on ? selected_ : normal_;
   video::Fill(x1, y, x2, y, attr, ' ');
   if (!exists) return;
-  int text_x = x1;
-  if (tagging_) {
-    if (list_->Tagged(item)) video::Put(x1, y, on ? attr : tag_, kTagMark);
-    ++text_x;
-  }
+  if (list_->Tagged(item)) video::Put(x1, y, on ? attr : tag_, kTagMark);
+  const int text_x = x1 + 1;  // after the tag mark's column
   const int width = x2 - text_x + 1;
   if (width <= 0) return;
   const std::string text = LineOf(item, first_column_, first_column_ + width - 1);
@@ -183,13 +179,13 @@ int ListBrowser::HandleCode(int code, int x, int y) {
     case key::kCtrlLeft: first_column_ = std::max(1, first_column_ - 8); break;
     case key::kCtrlRight: first_column_ = std::min(kMaxColumn - width, first_column_ + 8); break;
     case key::kSpace:
-      if (tagging_ && cur) list_->SetTagged(cur, !list_->Tagged(cur));
+      if (cur) list_->SetTagged(cur, !list_->Tagged(cur));
       break;
     case 276:  // Alt-T
-      if (tagging_ && list_) list_->TagAll(true);
+      if (list_) list_->TagAll(true);
       break;
     case 278:  // Alt-U
-      if (tagging_ && list_) list_->TagAll(false);
+      if (list_) list_->TagAll(false);
       break;
     case key::kMouseLeft: case key::kMouseDouble: {
       if (window_.OnCloseControl(x, y)) return key::kWindowClose;

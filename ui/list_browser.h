@@ -43,8 +43,6 @@ class ListBrowser {
   // Text of the message row, the window's last inner row (a line above it
   // divides it from the items). Empty: no message row.
   void SetMessage(std::string_view text);
-  // Tag keys on (default) or off; tag marks are shown while on.
-  void SetTagging(bool on);
   void AddEndKey(int code);
   void SetKeyHook(KeyHook hook);
 
@@ -72,7 +70,6 @@ class ListBrowser {
   StringList* list_ = nullptr;
   LineFunction line_;
   std::string message_;
-  bool tagging_ = true;
   std::set<int> end_keys_;
   KeyHook hook_;
   uint8_t normal_, selected_, tag_, message_attr_;

@@ -77,8 +77,6 @@ void PopMenu::SetHelpLine(int x, int y, int width, uint8_t attr) {
   help_attr_ = attr;
 }
 
-void PopMenu::SetSelected(int n) { selected_ = n; }
-
 int PopMenu::Run() {
   video::CursorKeeper cursor;
   internal::MenuColumn column(items_, colours_, style_, title_);
@@ -86,7 +84,6 @@ int PopMenu::Run() {
   const int x = x_ ? x_ : (video::kColumns - w) / 2 + 1;
   const int y = y_ ? y_ : std::max(1, (video::kRows - h) / 2 + 1);
   column.Show(x, y);
-  if (selected_ > 1) column.Select(selected_);
   internal::HelpRow help;
   help.Set(help_x_, help_y_, help_width_, help_attr_);
   const bool any_help = std::any_of(items_.begin(), items_.end(),

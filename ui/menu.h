@@ -42,8 +42,6 @@ class PopMenu {
   void SetPosition(int x, int y);
   void SetColours(const MenuColours& colours);
   void SetHelpLine(int x, int y, int width, uint8_t attr);
-  // The item highlighted first (1-based among the items, default 1).
-  void SetSelected(int n);
   size_t Count() const { return items_.size(); }
   // Shows the menu, lets the user choose and removes it again: the chosen
   // item's id, or 0 for none.
@@ -61,7 +59,6 @@ class PopMenu {
   MenuColours colours_;
   int help_x_ = 1, help_y_ = 25, help_width_ = 80;
   uint8_t help_attr_;
-  int selected_ = 1;
 };
 
 // The bar on row 1. Built from lines in this form:

@@ -28,8 +28,6 @@ void MouseHide() {
   if (MouseInstalled()) pc::mouse::Hide();
 }
 
-bool MouseVisible() { return MouseInstalled() && pc::mouse::Visible(); }
-
 void MouseGetStatus(bool& left, bool& middle, bool& right, int& x, int& y) {
   left = middle = right = false;
   x = y = 1;
@@ -58,10 +56,6 @@ void MouseConfine(int x1, int y1, int x2, int y2) {
 
 void MouseSetCursor(uint8_t ch, uint8_t attr) {
   if (MouseInstalled()) pc::mouse::SetTextCursor(0x0000, static_cast<uint16_t>(attr << 8 | ch));
-}
-
-void MouseDefaultCursor() {
-  if (MouseInstalled()) pc::mouse::SetTextCursor(0x77FF, 0x7700);
 }
 
 }  // namespace ui

@@ -12,7 +12,6 @@ bool MouseReset();
 bool MouseInstalled();
 void MouseShow();
 void MouseHide();
-bool MouseVisible();
 // Button states and the pointer's cell. All five are set even without a mouse
 // (buttons up, cell 1,1).
 void MouseGetStatus(bool& left, bool& middle, bool& right, int& x, int& y);
@@ -21,7 +20,5 @@ void MouseSetPosition(int x, int y);
 void MouseConfine(int x1, int y1, int x2, int y2);
 // The pointer is drawn as this character in this attribute.
 void MouseSetCursor(uint8_t ch, uint8_t attr);
-// The default pointer: the cell under it in inverted colours.
-void MouseDefaultCursor();
 
 }  // namespace ui

@@ -63,10 +63,6 @@ void ScreenFillBox(int x1, int y1, int x2, int y2, uint8_t attr, uint8_t ch) {
   video::Fill(Ax(x1), Ay(y1), Ax(x2), Ay(y2), attr, ch, Win());
 }
 
-void ScreenSetAttr(int x1, int y1, int x2, int y2, uint8_t attr) {
-  video::FillAttr(Ax(x1), Ay(y1), Ax(x2), Ay(y2), attr, Win());
-}
-
 void ScreenClear(uint8_t attr, uint8_t ch) {
   const ScreenArea& w = Win();
   video::Fill(w.x1, w.y1, w.x2, w.y2, attr, ch);
@@ -97,10 +93,6 @@ void ScreenHorizLine(int x1, int x2, int y, uint8_t attr, int style) {
   video::HorizLine(Ax(x1), Ax(x2), Ay(y), attr, style, Win());
 }
 
-void ScreenVertLine(int x, int y1, int y2, uint8_t attr, int style) {
-  video::VertLine(Ax(x), Ay(y1), Ay(y2), attr, style, Win());
-}
-
 void ScreenSetWindow(int x1, int y1, int x2, int y2) {
   internal::EnsureStarted();
   ScreenArea a = video::Intersect({x1, y1, x2, y2}, video::kWholeScreen);
@@ -118,18 +110,6 @@ void ScreenGotoXY(int x, int y) {
   pc::bios::SetCursorPos(static_cast<uint8_t>(x - 1), static_cast<uint8_t>(y - 1));
 }
 
-int ScreenWhereX() {
-  uint8_t c, r;
-  pc::bios::CursorPos(c, r);
-  return c + 1;
-}
-
-int ScreenWhereY() {
-  uint8_t c, r;
-  pc::bios::CursorPos(c, r);
-  return r + 1;
-}
-
 void ScreenCursorOn() { pc::bios::SetCursorShape(0x0607); }
 void ScreenCursorBlock() { pc::bios::SetCursorShape(0x0007); }
 void ScreenCursorOff() { pc::bios::SetCursorShape(0x2000); }
@@ -138,13 +118,6 @@ int HotTextWidth(std::string_view text) {
   int n = 0;
   for (char c : text) n += c != '~';
   return n;
-}
-
-std::string HotTextPlain(std::string_view text) {
-  std::string plain;
-  for (char c : text)
-    if (c != '~') plain.push_back(c);
-  return plain;
 }
 
 char HotTextLetter(std::string_view text) {

@@ -44,8 +44,6 @@ std::string ScreenReadText(int x1, int x2, int y);
 
 // ---- Areas ----
 void ScreenFillBox(int x1, int y1, int x2, int y2, uint8_t attr, uint8_t ch);
-// New attribute for every cell of the box, characters kept.
-void ScreenSetAttr(int x1, int y1, int x2, int y2, uint8_t attr);
 void ScreenClear(uint8_t attr, uint8_t ch);
 // A frame of the style with the body filled with blanks, all in attr.
 void ScreenBox(int x1, int y1, int x2, int y2, uint8_t attr, int style);
@@ -58,7 +56,6 @@ void ScreenTitledBox(int x1, int y1, int x2, int y2, uint8_t border_attr, uint8_
 // A horizontal line from x1 to x2 on row y. An end that falls on a vertical
 // frame line becomes the matching joint, so a line across a box divides it.
 void ScreenHorizLine(int x1, int x2, int y, uint8_t attr, int style);
-void ScreenVertLine(int x, int y1, int y2, uint8_t attr, int style);
 // Dark shadow right of and below the box (as ScreenShadowBox adds).
 void ScreenShadow(int x1, int y1, int x2, int y2);
 
@@ -74,8 +71,6 @@ ScreenArea ScreenWindow();
 
 // ---- Cursor (whole-screen coordinates) ----
 void ScreenGotoXY(int x, int y);
-int ScreenWhereX();
-int ScreenWhereY();
 void ScreenCursorOn();            // underline cursor
 void ScreenCursorBlock();         // full block (overwrite mode)
 void ScreenCursorOff();
@@ -83,8 +78,6 @@ void ScreenCursorOff();
 // ---- Text helpers ----
 // Shown length of a hot text (without the "~" marks).
 int HotTextWidth(std::string_view text);
-// The text without its "~" marks.
-std::string HotTextPlain(std::string_view text);
 // The first hot character, upper case, or 0 when there is none.
 char HotTextLetter(std::string_view text);
 // text cut or padded with blanks to width.

@@ -51,6 +51,11 @@ void EnsureStarted() {
 
 namespace {
 
+// A machine reset: the state as before ToolkitStartup (started again when
+// first used).
+void ForgetToolkit() { internal::State() = internal::ToolkitState{}; }
+const bool g_hooked = (pc::AtMachineReset(ForgetToolkit), true);
+
 // The memory report is written once the terminal is handed back (the exit
 // chain runs first, then exit() runs this), so the user sees it.
 std::string g_report;

@@ -162,12 +162,6 @@ void HorizLine(int x1, int x2, int y, uint8_t attr, int style, const ScreenArea&
   if (right_v && x2 > x1) Put(x2, y, attr, Joint(false, weight, right_v), clip);
 }
 
-void VertLine(int x, int y1, int y2, uint8_t attr, int style, const ScreenArea& clip) {
-  const BoxChars b = BoxStyle(style);
-  const uint8_t down = style == 0 ? ' ' : b.left;
-  for (int y = y1; y <= y2; ++y) Put(x, y, attr, down, clip);
-}
-
 CursorKeeper::CursorKeeper() {
   pc::bios::CursorPos(x_, y_);
   shape_ = pc::bios::CursorShape();

@@ -41,8 +41,6 @@ void Title(int x1, int y1, int x2, int y2, uint8_t attr, std::string_view title,
 void Shadow(int x1, int y1, int x2, int y2, const ScreenArea& clip = kWholeScreen);
 void HorizLine(int x1, int x2, int y, uint8_t attr, int style,
                const ScreenArea& clip = kWholeScreen);
-void VertLine(int x, int y1, int y2, uint8_t attr, int style,
-              const ScreenArea& clip = kWholeScreen);
 
 void Beep();
 

@@ -42,12 +42,10 @@ void Window::SetColours(uint8_t border, uint8_t body, uint8_t title, uint8_t ico
 
 void Window::SetTitle(std::string_view title) { title_ = title; }
 void Window::SetCloseControl(bool on) { close_control_ = on; }
-void Window::SetShadow(bool on) { shadow_ = on; }
 
 void Window::Draw() {
   if (!drawn()) {
-    const int sx = shadow_ ? 2 : 0, sy = shadow_ ? 1 : 0;
-    under_.SaveBox(x1_, y1_, x2_ + sx, y2_ + sy);
+    under_.SaveBox(x1_, y1_, x2_ + 2, y2_ + 1);  // with the shadow
   }
   video::Fill(x1_, y1_, x2_, y2_, body_, ' ');
   video::Frame(x1_, y1_, x2_, y2_, border_, style_);
@@ -58,7 +56,7 @@ void Window::Draw() {
     video::Put(x1_ + 4, y1_, icons_, ']');
   }
   video::Title(x1_, y1_, x2_, y2_, title_attr_, title_, video::kWholeScreen, icon ? 4 : 0);
-  if (shadow_) video::Shadow(x1_, y1_, x2_, y2_);
+  video::Shadow(x1_, y1_, x2_, y2_);
 }
 
 void Window::Remove() {

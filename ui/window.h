@@ -27,7 +27,6 @@ class Window {
   void SetColours(uint8_t border, uint8_t body, uint8_t title, uint8_t icons);
   void SetTitle(std::string_view title);  // see screen.h for placement codes
   void SetCloseControl(bool on);          // default on
-  void SetShadow(bool on);                // default on
 
   // Keeps what the window and its shadow cover, then draws frame, blank body,
   // title and close control. Drawing an already drawn window redraws it.
@@ -61,7 +60,7 @@ class Window {
   int x1_ = 1, y1_ = 1, x2_ = 80, y2_ = 25, style_ = 1;
   uint8_t border_, body_, title_attr_, icons_;
   std::string title_;
-  bool close_control_ = true, shadow_ = true;
+  bool close_control_ = true;
   SavedScreen under_;
 };
 

@@ -4,10 +4,15 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "platform/machine.h"
+
 namespace qs::heap {
 namespace {
 uint32_t g_free = kDefaultFree;
-}
+
+void ForgetHeap() { g_free = kDefaultFree; }
+const bool g_hooked = (pc::AtMachineReset(ForgetHeap), true);
+}  // namespace
 
 uint32_t MemAvail() { return g_free; }
 uint32_t MaxAvail() { return std::min(g_free, kMaxBlock); }
@@ -26,6 +31,5 @@ void Release(void* block, uint32_t bytes) {
 }
 
 void SetFree(uint32_t bytes) { g_free = bytes; }
-void Reset() { g_free = kDefaultFree; }
 
 }  // namespace qs::heap

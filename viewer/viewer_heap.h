@@ -19,8 +19,8 @@ uint32_t MaxAvail();  // the largest block that can be had now
 void* Get(uint32_t bytes);
 void Release(void* block, uint32_t bytes);
 
-// Tests: set the free heap (live blocks are not tracked across this).
+// Tests: set the free heap (live blocks are not tracked across this). A
+// machine reset gives it kDefaultFree again.
 void SetFree(uint32_t bytes);
-void Reset();
 
 }  // namespace qs::heap

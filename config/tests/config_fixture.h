@@ -72,7 +72,6 @@ class ConfigFixture : public ::testing::Test {
     }
     pc::ResetMachine(std::move(config), &screen_);
     serial::ComResetForTests();
-    ResetSetupState();
     ui::ToolkitStartup();
   }
 

@@ -78,8 +78,6 @@ class DialerTest : public ::testing::Test {
     config.drives[2] = dir_;
     pc::ResetMachine(std::move(config), &screen_);
     serial::ComResetForTests();
-    tolvan::ResetSetupState();
-    ResetDialerState();
     ui::ToolkitStartup();
     setup_ = tolvan::DefaultSetup();
     tolvan::RecreateSetup(setup_);

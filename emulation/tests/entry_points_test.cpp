@@ -25,7 +25,6 @@ class EntryPoints : public ::testing::Test {
  protected:
   void SetUp() override {
     pc::ResetMachine();
-    emu::ResetEmulationState();
     g_previousTicks = 0;
   }
   void TearDown() override {

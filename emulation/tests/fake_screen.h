@@ -150,7 +150,6 @@ enum class Terminal { kTty, kAvt0, kAvt0Ansi, kAvt1, kAvt1Ansi, kAnsi, kAnsiBbs 
 inline void StartTerminal(Terminal t) {
   pc::ResetMachine();
   Screen() = FakeScreen{};
-  emu::ResetEmulationState();
   EmuSetHooks(FakeHooks());
   switch (t) {
     case Terminal::kTty: break;

@@ -138,6 +138,9 @@ TEST(KeyDecoder, ReportsAndUnknownSequencesTypeNothing) {
       {"\x1B[I", ""}, {"\x1B[O", ""}, {"\x1B[?1;2c", ""}, {"\x1B[>0;95;0c", ""},
       {"\x1B[200~", ""}, {"\x1B[99~", ""}, {"\x1B[1;5X", ""},
       {"\x1B[" + std::string(40, '1') + "A" + "x", "K2D:78"},  // an overlong one is dropped whole
+      // Cut short by the wait, or broken by a control byte: the head is
+      // dropped, what follows is typed.
+      {"\x1B[1;5", ""}, {"\x1BO2", ""}, {"\x1B[M!", ""}, {"\x1B[1\x01", "K1E:01"},
   });
 }
 

@@ -294,6 +294,30 @@ TEST(Explode, BitsMatchingNoCodeStop) {
   EXPECT_EQ(d.status, DecodeStatus::kBadCode);
 }
 
+// The byte interface the decoders share: a stored member copied byte by
+// byte (ReadByte and WriteByte until the data ends) comes out whole, across
+// input blocks and short reads, also after bytes taken as bits.
+TEST(MemberIo, ByteByByteCopyEndsWithTheData) {
+  Bytes data(2 * MemberIo::kInputBlock + 77);
+  std::mt19937 random(7);
+  for (auto& b : data) b = static_cast<uint8_t>(random());
+  const auto size = static_cast<uint32_t>(data.size());
+  const Decoded reference = RunDecoder(data, 0, size, [](MemberIo& io) {
+    io.CopyRest();
+    return DecodeStatus::kDone;
+  });
+  for (int as_bits : {0, 3}) {
+    const Decoded d = RunDecoder(data, 0, size, [&](MemberIo& io) {
+      for (int i = 0; i < as_bits; ++i) io.WriteByte(static_cast<uint8_t>(io.ReadBits(8)));
+      for (uint8_t b = io.ReadByte(); !io.ended() && io.total() <= size; b = io.ReadByte()) io.WriteByte(b);
+      EXPECT_EQ(io.ReadByte(), 0) << "past the end";
+      return DecodeStatus::kDone;
+    });
+    EXPECT_EQ(d.bytes, data) << as_bits << " bytes as bits first";
+    EXPECT_EQ(d.crc, reference.crc);
+  }
+}
+
 // Damaged data never reads or writes outside a buffer (run under the
 // sanitizers) and never makes more than a bounded amount of output.
 TEST(Decoders, DamagedDataIsSurvived) {

@@ -23,6 +23,7 @@ namespace fs = std::filesystem;
 class FileChooserTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    old_cwd_ = fs::current_path();  // the dialog's changes of directory are the process's
     root_ = fs::temp_directory_path() /
             ("chooser-" + std::to_string(::getpid()) + "-" +
              ::testing::UnitTest::GetInstance()->current_test_info()->name());
@@ -44,6 +45,7 @@ class FileChooserTest : public ::testing::Test {
   }
   void TearDown() override {
     pc::ResetMachine();
+    fs::current_path(old_cwd_);
     fs::remove_all(root_);
   }
   void Touch(const std::string& name, size_t size) {
@@ -74,7 +76,7 @@ class FileChooserTest : public ::testing::Test {
     return out;
   }
 
-  fs::path root_;
+  fs::path root_, old_cwd_;
   host::HeadlessFrontEnd screen;
 };
 

@@ -104,7 +104,6 @@ class OwnFilesAttack : public ::testing::Test {
     config.drives[2] = root_;
     pc::ResetMachine(std::move(config));
     ui::ToolkitStartup();
-    ResetSetupState();
     Settings().main = DefaultSetup();  // capture C:\TOLVAN\TOLVAN.CAP, usage log C:\TOLVAN\TOLVAN.USE
     ProtectOwnFiles();
   }

@@ -105,10 +105,8 @@ class RemoteStartLineTest : public ztest::ZmodemLineTest {
  protected:
   void Start(const std::string& command) {
     Connect(command, {}, 1000);
-    ResetSetupState();
     Settings().main = DefaultSetup();
     Settings().first_run = false;
-    ResetTerminalState();
     Term().line.port = 1;
     Term().current_speed = 115000;
     EmuStartup();

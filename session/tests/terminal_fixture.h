@@ -40,8 +40,6 @@ class TerminalFixture : public ::testing::Test {
     config.drives[2] = dir_;
     pc::ResetMachine(std::move(config), &screen_);
     serial::ComResetForTests();
-    ResetSetupState();
-    ResetTerminalState();
     ui::ToolkitStartup();
     EmuStartup();
   }

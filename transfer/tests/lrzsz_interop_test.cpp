@@ -47,7 +47,6 @@ class LrzszInterop : public ::testing::Test {
     config.drives[2] = dir_;
     pc::ResetMachine(std::move(config));
     serial::ComResetForTests();
-    XPortResetForTests();
     ui::ToolkitStartup();
     serial::ComInit(1024, 1024, 0, 0, 0);
     ASSERT_TRUE(serial::ComOpen(1, 9600, 'N', 8, 1));

@@ -42,7 +42,6 @@ class MenuLrzsz : public ::testing::Test {
     config.drives[2] = dir_;
     pc::ResetMachine(std::move(config), &screen_);
     serial::ComResetForTests();
-    ResetSetupState();
     Settings().main.ComPort = 1;
     Settings().main.UploadDir = "C:\\";
     Settings().main.DownloadDir = "C:\\IN";

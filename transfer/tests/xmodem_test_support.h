@@ -123,8 +123,6 @@ class MachineFixture : public ::testing::Test {
     config.drives[2] = dir_;
     pc::ResetMachine(std::move(config), &screen_);
     serial::ComResetForTests();
-    XPortResetForTests();
-    ResetSetupState();
     Settings().main.ComPort = 1;
     ui::ToolkitStartup();
     line_->SetDcd(true);

@@ -21,10 +21,9 @@ class TestMachine {
     pc::MachineConfig config;
     config.drives['C' - 'A'] = folder_;
     pc::ResetMachine(std::move(config), front_end);
-    heap::Reset();
   }
   ~TestMachine() {
-    heap::Reset();
+    pc::ResetMachine();  // the heap back to its default for tests without a machine
     std::error_code ignored;
     std::filesystem::remove_all(folder_, ignored);
   }
