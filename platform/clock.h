@@ -20,7 +20,6 @@ uint64_t KernelNs();
 
 inline bool g_use_tsc = false;  // set by Calibrate
 inline uint64_t g_last_ns = 0;  // the latest NowNs() value
-inline bool UsingTsc() { return g_use_tsc; }
 
 // The mapping from the counter to nanoseconds (Calibrate, Reanchor).
 struct Mapping {

@@ -169,30 +169,28 @@ void Present(uint64_t now) {
   fe->Present();
 }
 
-// Busy-time service: backends' descriptors (without blocking), deadlines,
-// modem status, the front end's input and, at most 60 times a second, the
-// screen.
-void Periodic(uint64_t now) {
-  FlagScope scope(g.in_periodic);
-  Reanchor();
-  FrontEnd* fe = CurrentFrontEnd();
+// The descriptors a wait or a busy-time pass polls: the front end's input
+// and every device's backend, each with the one who serves it.
+struct PollSet {
   pollfd fds[kMaxDevices + 1];
-  detail::Device* owners[kMaxDevices + 1];
-  int n = 0;
-  if (fe && fe->InputFd() >= 0) {
-    fds[n] = pollfd{fe->InputFd(), POLLIN, 0};
-    owners[n++] = nullptr;
-  }
-  for (int i = 0; i < g.device_count; ++i) {
-    short events = 0;
-    int fd = g.devices[i]->PollFd(events, false);
-    if (fd >= 0) {
-      fds[n] = pollfd{fd, events, 0};
-      owners[n++] = g.devices[i];
+  detail::Device* owners[kMaxDevices + 1];  // nullptr: the front end
+  int count = 0;
+
+  PollSet(FrontEnd* fe, bool blocking) {
+    if (fe && fe->InputFd() >= 0) Add(fe->InputFd(), POLLIN, nullptr);
+    for (int i = 0; i < g.device_count; ++i) {
+      short events = 0;
+      const int fd = g.devices[i]->PollFd(events, blocking);
+      if (fd >= 0) Add(fd, events, g.devices[i]);
     }
   }
-  if (n > 0 && poll(fds, static_cast<nfds_t>(n), 0) > 0) {
-    for (int i = 0; i < n; ++i) {
+  void Add(int fd, short events, detail::Device* owner) {
+    fds[count] = pollfd{fd, events, 0};
+    owners[count++] = owner;
+  }
+  // After poll: each ready descriptor to the one who serves it.
+  void Dispatch(FrontEnd* fe) const {
+    for (int i = 0; i < count; ++i) {
       if (fds[i].revents == 0) continue;
       if (owners[i]) {
         owners[i]->PollReady(fds[i].revents);
@@ -201,6 +199,17 @@ void Periodic(uint64_t now) {
       }
     }
   }
+};
+
+// Busy-time service: backends' descriptors (without blocking), deadlines,
+// modem status, the front end's input and, at most 60 times a second, the
+// screen.
+void Periodic(uint64_t now) {
+  FlagScope scope(g.in_periodic);
+  Reanchor();
+  FrontEnd* fe = CurrentFrontEnd();
+  PollSet set(fe, false);
+  if (set.count > 0 && poll(set.fds, static_cast<nfds_t>(set.count), 0) > 0) set.Dispatch(fe);
   for (int i = 0; i < g.device_count; ++i) g.devices[i]->Periodic(now);
   speaker::control::Advance(now);
   if (fe && now - g.last_present_ns >= kPresentGapNs) Present(now);
@@ -325,22 +334,8 @@ bool Wait(uint64_t deadline_ns, WaitKind kind) {
       present_owed = false;
     }
 
-    pollfd fds[kMaxDevices + 1];
-    detail::Device* owners[kMaxDevices + 1];
-    int n = 0;
-    if (fe && fe->InputFd() >= 0) {
-      fds[n] = pollfd{fe->InputFd(), POLLIN, 0};
-      owners[n++] = nullptr;
-    }
-    for (int i = 0; i < g.device_count; ++i) {
-      short events = 0;
-      int fd = g.devices[i]->PollFd(events, true);
-      if (fd >= 0) {
-        fds[n] = pollfd{fd, events, 0};
-        owners[n++] = g.devices[i];
-      }
-    }
-    if (kind == WaitKind::kIdle && n == 0 && fe && !DevicesCanWake()) {
+    PollSet set(fe, true);
+    if (kind == WaitKind::kIdle && set.count == 0 && fe && !DevicesCanWake()) {
       // Nothing but the tick can wake us: let a scripted front end act.
       if (present_owed) {
         Present(now);
@@ -356,19 +351,9 @@ bool Wait(uint64_t deadline_ns, WaitKind kind) {
     }
     uint64_t wait_ns = until > now ? until - now : 0;
     timespec ts{static_cast<time_t>(wait_ns / 1000000000ull), static_cast<long>(wait_ns % 1000000000ull)};
-    int r = ppoll(fds, static_cast<nfds_t>(n), &ts, nullptr);
+    int r = ppoll(set.fds, static_cast<nfds_t>(set.count), &ts, nullptr);
     Reanchor();
-    if (r < 0) continue;  // EINTR: the window at the top takes the signal
-    if (r > 0) {
-      for (int i = 0; i < n; ++i) {
-        if (fds[i].revents == 0) continue;
-        if (owners[i]) {
-          owners[i]->PollReady(fds[i].revents);
-        } else if (fe) {
-          fe->PollInput();
-        }
-      }
-    }
+    if (r > 0) set.Dispatch(fe);  // r < 0 is EINTR: the window at the top takes the signal
   }
 }
 

@@ -19,7 +19,7 @@ void TracePort(bool is_write, uint16_t port, uint8_t value) {
 
 void MapPorts(uint16_t base, uint16_t count, PortDevice* device, detail::UartRegisters* uart) {
   for (uint32_t p = base; p < static_cast<uint32_t>(base) + count && p < 1024; ++p) {
-    detail::g_port_slots[p] = detail::PortSlot{device, uart, base};
+    detail::g_port_slots[p] = detail::PortSlot{device, uart, detail::g_port_traced ? nullptr : uart, base};
   }
 }
 
@@ -32,6 +32,7 @@ void UnmapPorts(uint16_t base, uint16_t count) {
 void SetPortTrace(PortTrace trace) {
   g_trace = std::move(trace);
   detail::g_port_traced = static_cast<bool>(g_trace);
+  for (auto& slot : detail::g_port_slots) slot.untraced = detail::g_port_traced ? nullptr : slot.uart;
 }
 
 namespace ports_control {

@@ -33,32 +33,41 @@ namespace detail {
 struct PortSlot {
   PortDevice* device = nullptr;
   UartRegisters* uart = nullptr;  // the device is a UART: its handler's registers inline
+  UartRegisters* untraced = nullptr;  // uart while no trace is set (else the device's own way)
   uint16_t base = 0;
 };
 inline PortSlot g_port_slots[1024];
 inline bool g_port_traced = false;
 void TracePort(bool is_write, uint16_t port, uint8_t value);
+
+inline uint8_t SlotIn(const PortSlot& slot, uint16_t port, uint16_t offset) {
+  const uint8_t value = slot.device ? slot.device->In(offset) : 0xFF;
+  if (g_port_traced) TracePort(false, port, value);
+  return value;
+}
+inline void SlotOut(const PortSlot& slot, uint16_t port, uint16_t offset, uint8_t value) {
+  if (slot.device) slot.device->Out(offset, value);
+  if (g_port_traced) TracePort(true, port, value);
+}
 }  // namespace detail
 
 [[gnu::always_inline]] inline uint8_t inb(uint16_t port) {
   detail::Window();
   const detail::PortSlot& slot = detail::g_port_slots[port & 0x3FF];
   const uint16_t offset = static_cast<uint16_t>((port & 0x3FF) - slot.base);
-  const uint8_t value = slot.uart ? slot.uart->In(offset) : slot.device ? slot.device->In(offset) : 0xFF;
-  if (detail::g_port_traced) detail::TracePort(false, port, value);
-  return value;
+  if (slot.untraced) return slot.untraced->In(offset);
+  return detail::SlotIn(slot, port, offset);
 }
 
 [[gnu::always_inline]] inline void outb(uint16_t port, uint8_t value) {
   detail::Window();
   const detail::PortSlot& slot = detail::g_port_slots[port & 0x3FF];
   const uint16_t offset = static_cast<uint16_t>((port & 0x3FF) - slot.base);
-  if (slot.uart) {
-    slot.uart->Out(offset, value);
-  } else if (slot.device) {
-    slot.device->Out(offset, value);
+  if (slot.untraced) {
+    slot.untraced->Out(offset, value);
+    return;
   }
-  if (detail::g_port_traced) detail::TracePort(true, port, value);
+  detail::SlotOut(slot, port, offset, value);
 }
 
 }  // namespace pc

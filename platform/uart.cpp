@@ -529,11 +529,4 @@ uint16_t Uart::Divisor() const { return impl_->divisor; }
 uint8_t Uart::Lcr() const { return impl_->lcr; }
 uint8_t Uart::Mcr() const { return impl_->mcr; }
 
-void Uart::Advance(uint64_t now_us) { impl_->Advance(now_us * 1000); }
-
-uint64_t Uart::NextEvent() const {
-  uint64_t t = impl_->next_event_ns;
-  return t == detail::kNever ? 0 : (t + 999) / 1000;
-}
-
 }  // namespace pc

@@ -68,12 +68,6 @@ class Uart : public PortDevice {
   // receive ring, takes what arrives. MCR itself is unchanged.
   void LendToChild(bool lent);
 
-  // Called by the machine at windows and waits: move bytes that are due,
-  // refresh modem status, update the IRQ line. now_us is MonotonicMicros().
-  void Advance(uint64_t now_us);
-  // Earliest time at which Advance has something to do (0 = nothing timed).
-  uint64_t NextEvent() const;
-
   struct Impl;
 
  private:
