@@ -11,7 +11,6 @@
 #include "transfer/tests/zmodem_machine_fixture.h"
 #include "transfer/zmodem_file_info.h"
 #include "transfer/zmodem_send.h"
-#include "transfer/zmodem_status.h"
 
 namespace tolvan::zmodem {
 namespace {
@@ -81,7 +80,7 @@ class SenderTest : public MachineTest {
   }
   bool Send(ScriptedReceiver& r, bool finish = true) {
     z_->link.SetPeer(std::ref(r));
-    return SendSession(z_->s, "C:\\SEND.BIN", finish);
+    return SendSession(z_->s, z_->files, "C:\\SEND.BIN", finish);
   }
   std::string file_;
 };
@@ -246,14 +245,12 @@ TEST_F(SenderTest, NoReceiverAnswer) {
   for (const Case& c : cases) {
     Fresh();
     z_->link.Feed(c.answer);
-    EXPECT_FALSE(SendSession(z_->s, "C:\\SEND.BIN", true)) << c.what;
+    EXPECT_FALSE(SendSession(z_->s, z_->files, "C:\\SEND.BIN", true)) << c.what;
   }
 }
 
 TEST_F(SenderTest, UploadWindow) {
-  z_->s.display = true;
-  z_->s.window = WindowKind::kUpload;
-  ZDrawWindow(z_->s);
+  UseWindow(WindowKind::kUpload, 19200, true);
   ScriptedReceiver r;
   r.flags = CANFDX;
   EXPECT_TRUE(Send(r));
