@@ -30,7 +30,6 @@ class CallListener {
 
   int PollFd() const { return caller_ ? caller_.get() : socket_.get(); }
   short PollEvents() const;
-  const std::string& address_text() const { return text_; }
 
  private:
   bool Bind(std::string& error);

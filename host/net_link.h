@@ -65,7 +65,6 @@ class NetLink {
   // Bytes for the far end; what does not fit the outbox is dropped (the
   // line reports not clear to send well before that).
   void Write(const uint8_t* data, size_t count);
-  size_t Unsent() const { return outbox_.size(); }
   bool ClearToSend() const { return outbox_.size() < kOutboxHighWater; }
 
   int PollFd() const;

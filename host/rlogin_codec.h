@@ -28,7 +28,6 @@ class RloginCodec {
   void SetWindow(int columns, int rows, std::vector<uint8_t>& wire);
 
   bool answered() const { return answered_; }
-  bool window_requested() const { return window_requested_; }
 
  private:
   void AppendWindow(std::vector<uint8_t>& wire) const;
