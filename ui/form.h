@@ -272,9 +272,6 @@ class Form {
   void SetTitle(std::string_view title);
   Window* window() { return window_.get(); }
 
-  // Colours of this form; by default the toolkit's field colours at the time
-  // the form is drawn.
-  void SetColours(const FieldColours& colours);
   // Where the focused field's help line goes, padded with blanks to width
   // (default row 25, column 1, 80 wide, in the help colour). A form none of
   // whose fields has help leaves the row alone.
@@ -325,7 +322,6 @@ class Form {
   FormField* focus() const;
   int FocusId() const;
   void SetFocus(int id);  // the first field with that id
-  void SetFocus(FormField& field);
   size_t Count() const { return fields_.size(); }
   FormField& Field(size_t index) const { return *fields_[index]; }
   const FieldColours& colours() const;
@@ -349,8 +345,6 @@ class Form {
   std::vector<EndKey> end_keys_;
   KeyHook key_hook_;
   HelpHook help_hook_;
-  bool own_colours_ = false;
-  FieldColours colours_{};
   int help_x_ = 1, help_y_ = 25, help_width_ = 80;
   uint8_t help_attr_ = 0;
   size_t focus_ = 0;
