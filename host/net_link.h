@@ -48,7 +48,6 @@ class NetLink {
   const std::string& error() const { return error_; }
   bool telnet_active() const { return telnet_active_; }
   const TelnetCodec& telnet() const { return telnet_; }
-  WireMode mode() const { return mode_; }
 
   // The terminal's size, for the far end's pty (SSH) or window (rlogin).
   void SetTerminalSize(int columns, int rows);

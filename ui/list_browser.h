@@ -36,7 +36,6 @@ class ListBrowser {
   void SetTitle(std::string_view title);
   // The list shown (not owned). Setting it again after a reload re-attaches.
   void SetList(StringList* list);
-  StringList* list() const { return list_; }
   void SetLineFunction(LineFunction line);
   // Text of the message row, the window's last inner row (a line above it
   // divides it from the items). Empty: no message row.

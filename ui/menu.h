@@ -40,7 +40,6 @@ class PopMenu {
   void AddSeparator();
   // Top-left corner of the frame; by default the menu is centred.
   void SetPosition(int x, int y);
-  size_t Count() const { return items_.size(); }
   // Shows the menu, lets the user choose and removes it again: the chosen
   // item's id, or 0 for none.
   int Run();
