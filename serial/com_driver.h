@@ -91,7 +91,6 @@ bool ComLineTakesSecret();
 bool ComIsOpen();
 uint16_t ComCurrentPort();
 uint16_t ComBaseAddress();  // of the open port
-uint16_t ComIrq();
 uint32_t ComCurrentSpeed();
 // LSR bits 1-4 of the last line status interrupt; bit 1 also means the
 // receive ring overflowed (received bytes are dropped until the next read).
@@ -109,9 +108,5 @@ struct ComTraffic {
   uint32_t sent = 0;
 };
 ComTraffic ComLineTraffic();
-
-// Back to the state before any ComInit (for tests): no rings, no port,
-// default settings and tables.
-void ComResetForTests();
 
 }  // namespace serial

@@ -30,7 +30,6 @@ class LrzszInterop : public ::testing::Test {
   }
   void TearDown() override {
     XPortClose();
-    serial::ComResetForTests();
     pc::ResetMachine();
     if (!old_cwd_.empty()) std::filesystem::current_path(old_cwd_);
     if (!dir_.empty()) std::filesystem::remove_all(dir_);
@@ -46,7 +45,6 @@ class LrzszInterop : public ::testing::Test {
     config.line_speedup = 10;
     config.drives[2] = dir_;
     pc::ResetMachine(std::move(config));
-    serial::ComResetForTests();
     ui::ToolkitStartup();
     serial::ComInit(1024, 1024, 0, 0, 0);
     ASSERT_TRUE(serial::ComOpen(1, 9600, 'N', 8, 1));

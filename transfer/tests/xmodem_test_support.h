@@ -122,7 +122,6 @@ class MachineFixture : public ::testing::Test {
     config.line_speedup = kSpeedup;
     config.drives[2] = dir_;
     pc::ResetMachine(std::move(config), &screen_);
-    serial::ComResetForTests();
     Settings().main.ComPort = 1;
     ui::ToolkitStartup();
     line_->SetDcd(true);
