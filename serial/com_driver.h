@@ -93,7 +93,8 @@ uint16_t ComCurrentPort();
 uint16_t ComBaseAddress();  // of the open port
 uint32_t ComCurrentSpeed();
 // LSR bits 1-4 of the last line status interrupt; bit 1 also means the
-// receive ring overflowed (received bytes are dropped until the next read).
+// receive ring overflowed (received bytes are dropped until the next read,
+// or until a byte comes to an empty ring).
 uint8_t ComLineStatus();
 int16_t ComReceiveCount();
 // Received bytes dropped since the program started: the receive ring was
