@@ -152,6 +152,13 @@ TEST_F(XPortTest, TimedReadWaitsOnTheTimeOfDay) {
   EXPECT_FALSE(XPortReadTimed(30, b, clock_));
   EXPECT_EQ(b, 'B');
   EXPECT_EQ(clock_.Now(), before);
+  // The carrier lost during the wait ends it at the next tick.
+  testing::TestClock clock(12 * 3600 + 30.0);
+  clock.while_waiting = [this] { line_->SetDcd(false); };
+  b = 0x55;
+  EXPECT_TRUE(XPortReadTimed(10, b, clock));
+  EXPECT_NEAR(clock.Now() - (12 * 3600 + 30.0), testing::TestClock::kTickSeconds, 1e-6);
+  EXPECT_EQ(b, 0x55);
 }
 
 TEST_F(XPortTest, TimedReadOnDosTime) {
