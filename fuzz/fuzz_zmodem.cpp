@@ -13,6 +13,7 @@
 #include <filesystem>
 
 #include "platform/machine.h"
+#include "transfer/zmodem_dos_files.h"
 #include "transfer/zmodem_file_info.h"
 #include "transfer/zmodem_frames.h"
 #include "transfer/zmodem_link.h"
@@ -54,7 +55,8 @@ const fs::path& Drive() {
 void Receive(ZSession& s) {
   const fs::path& drive = Drive();
   fs::create_directories(drive / "DL");
-  ReceiveSession(s, "C:\\DL");
+  DosFiles files;
+  ReceiveSession(s, files, "C:\\DL");
   for (const auto& e : fs::directory_iterator(drive))
     if (e.path().filename() != "DL") abort();  // written outside the download folder
   fs::remove_all(drive / "DL");

@@ -1,18 +1,19 @@
-// The ZModem entry points: the trace file, the status window and the
-// serial port around the receive and send sessions.
+// The ZModem entry points: the engine's seams wired to the machine (the
+// serial port as the link, DOS as the files, the toolkit's status window)
+// and the trace file around the receive and send sessions.
 #include "transfer/zmodem.h"
 
 #include <string>
 
 #include "platform/cpu.h"
-#include "platform/dos.h"
 #include "platform/runtime.h"
 #include "transfer/folders.h"
+#include "transfer/zmodem_dos_files.h"
 #include "transfer/zmodem_port.h"
 #include "transfer/zmodem_receive.h"
 #include "transfer/zmodem_send.h"
-#include "transfer/zmodem_status.h"
 #include "transfer/zmodem_trace.h"
+#include "transfer/zmodem_window.h"
 #include "ui/screen.h"
 
 namespace tolvan {
@@ -34,14 +35,12 @@ bool ZmodemReceive(std::string_view directory, int port, uint32_t speed, bool di
   zmodem::ZTrace trace;
   trace.Create();
   zmodem::SerialLink link;
-  zmodem::ZSession s(link);
+  zmodem::StatusWindow window(zmodem::WindowKind::kDownload, speed, display);
+  zmodem::ZSession s(link, window);
   s.speed = speed;
-  s.port = port;
-  s.display = display;
-  s.window = zmodem::WindowKind::kDownload;
   s.trace = &trace;
-  zmodem::ZDrawWindow(s);
-  zmodem::ZShowStatus(s, "Initializing...");
+  window.Draw();
+  window.Message("Initializing...");
   if (!zmodem::ZPortOpen(port, speed)) {
     ui::ScreenResetWindow();
     pc::rt::ClrScr();
@@ -52,7 +51,8 @@ bool ZmodemReceive(std::string_view directory, int port, uint32_t speed, bool di
     return false;
   }
   MakeDownloadFolder(directory);  // one that cannot be made: "Unable to create" for the first file
-  const bool in_order = zmodem::ReceiveSession(s, directory);
+  zmodem::DosFiles files;
+  const bool in_order = zmodem::ReceiveSession(s, files, directory);
   zmodem::ZPortRestore();
   KeepStats(s);
   if (display) ui::ScreenResetWindow();
@@ -62,19 +62,18 @@ bool ZmodemReceive(std::string_view directory, int port, uint32_t speed, bool di
 bool ZmodemSend(std::string_view path, bool finish_session, int port, uint32_t speed) {
   g_stats = {};
   zmodem::SerialLink link;
-  zmodem::ZSession s(link);
+  zmodem::StatusWindow window(zmodem::WindowKind::kUpload, speed, true);
+  zmodem::ZSession s(link, window);
   s.speed = speed;
-  s.port = port;
-  s.display = true;
-  s.window = zmodem::WindowKind::kUpload;
-  zmodem::ZDrawWindow(s);
+  window.Draw();
   if (!zmodem::ZPortOpen(port, speed)) {
-    zmodem::ZShowStatus(s, "Unable to open port");
+    window.Message("Unable to open port");
     pc::Delay(2000);
     ui::ScreenResetWindow();
     return false;
   }
-  const bool attempted = zmodem::SendSession(s, path, finish_session);
+  zmodem::DosFiles files;
+  const bool attempted = zmodem::SendSession(s, files, path, finish_session);
   zmodem::ZPortRestore();
   KeepStats(s);
   ui::ScreenResetWindow();

@@ -12,7 +12,6 @@
 #include "transfer/zmodem_frames.h"
 
 #include "transfer/zmodem_crc.h"
-#include "transfer/zmodem_status.h"
 #include "transfer/zmodem_trace.h"
 
 namespace tolvan::zmodem {
@@ -57,7 +56,7 @@ void SendHex(ZSession& s, uint8_t b) {
 void CheckFailed(ZSession& s) {
   ++s.errors;
   ++s.check_failures;
-  ZShowErrors(s);
+  s.status.Errors(s.errors);
 }
 
 // A header read whole and checked: type then P0..P3. Its position is
@@ -182,7 +181,8 @@ int ZReadEscaped(ZSession& s) {
 }
 
 void ZSendEscaped(ZSession& s, uint8_t b) {
-  if (AlwaysEscaped(b) || ((b & 0x7F) == 0x0D && (s.last_sent & 0x7F) == 0x40)) {
+  if (AlwaysEscaped(b) || ((b & 0x60) == 0 && s.tx_escape_controls) ||
+      ((b & 0x7F) == 0x0D && (s.last_sent & 0x7F) == 0x40)) {
     s.link.SendRaw(ZDLE);
     b ^= 0x40;
   }
@@ -265,7 +265,7 @@ int ZGetHeader(ZSession& s) {
       case Step::kLook:
         if (s.link.EscapePressed()) {
           ZCancel(s);
-          ZShowStatus(s, "Cancelled from keyboard");
+          s.status.Message("Cancelled from keyboard");
           return ZCAN;
         }
         s.rx_frame_ind = 0;
@@ -312,7 +312,7 @@ int ZGetHeader(ZSession& s) {
       case Step::kGarbage:
         if (--s.garbage_left < 0) {
           CheckFailed(s);
-          ZShowStatus(s, "Header is FUBAR");
+          s.status.Message("Header is FUBAR");
           return kError;
         }
         if (c != CAN) can_left = 5;
@@ -379,7 +379,7 @@ int ReadDataCheck(ZSession& s, bool crc32, uint32_t crc) {
 int ZReadData(ZSession& s, uint8_t* buffer, int max, int& count) {
   const bool crc32 = s.rx_frame_ind == ZBIN32;
   if (crc32) s.rx_crc32 = true;
-  ZShowBlockCheck(s, crc32);
+  s.status.BlockCheck(crc32);
   ZTrace* trace = crc32 ? s.trace : nullptr;
   uint32_t crc = crc32 ? kCrc32Start : 0;
   count = 0;
@@ -388,7 +388,7 @@ int ZReadData(ZSession& s, uint8_t* buffer, int max, int& count) {
     if (trace) trace->Code(c);
     if (c >= 0 && c <= 255) {
       if (count >= max) {
-        ZShowStatus(s, "Long packet");
+        s.status.Message("Long packet");
         return kError;
       }
       buffer[count++] = static_cast<uint8_t>(c);
@@ -404,14 +404,14 @@ int ZReadData(ZSession& s, uint8_t* buffer, int max, int& count) {
     }
     switch (c) {
       case kGotCan:
-        if (!crc32) ZShowStatus(s, "Got CANned");
+        if (!crc32) s.status.Message("Got CANned");
         return ZCAN;
       case kTimeout: return kTimeout;
       case kCarrierLost:
-        if (!crc32) ZShowStatus(s, "Lost carrier");
+        if (!crc32) s.status.Message("Lost carrier");
         return kCarrierLost;
       default:
-        ZShowStatus(s, "Debris");
+        s.status.Message("Debris");
         ZDrainInput(s);
         return c;
     }

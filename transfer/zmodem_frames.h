@@ -32,6 +32,9 @@ void ZDrainInput(ZSession& s);
 
 // ---- Escaping ----
 int ZReadEscaped(ZSession& s);
+// One byte, escaped where it must be: DLE, XON, XOFF and ZDLE (with either
+// parity), CR after '@', and every control character when the receiver
+// asked for that (tx_escape_controls).
 void ZSendEscaped(ZSession& s, uint8_t b);
 // Sends a zero-terminated string (at most kBufferSize bytes) raw; 0xDD
 // sends a break, 0xDE waits 2 s. Stops early when a key is waiting, so the

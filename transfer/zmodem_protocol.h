@@ -37,8 +37,9 @@ inline constexpr int kGotCrcE = 0x100 | ZCRCE, kGotCrcG = 0x100 | ZCRCG, kGotCrc
 inline constexpr int kGotCan = 0x110;  // ZDLE and four CAN: the far end cancelled
 inline constexpr bool IsEndCode(int c) { return c >= kGotCrcE && c <= kGotCrcW; }
 
-// ZRINIT capability flags (ZF0).
-inline constexpr uint8_t CANFDX = 0x01, CANOVIO = 0x02, CANBRK = 0x04, CANFC32 = 0x20;
+// ZRINIT capability flags (ZF0). ESCCTL: the receiver wants every control
+// character escaped (it drops those that come plain).
+inline constexpr uint8_t CANFDX = 0x01, CANOVIO = 0x02, CANBRK = 0x04, CANFC32 = 0x20, ESCCTL = 0x40;
 // ZFILE conversion option (ZF0) asking to resume an interrupted file.
 inline constexpr uint8_t ZCRESUM = 3;
 

@@ -3,23 +3,28 @@
 // writes the data of one, OpenIncoming decides where it goes, and
 // EndOfSession answers the sender's ZFIN.
 //
+// The data of a file comes in three phases, each a function: the request
+// (ZRPOS from the position reached), the headers that follow it
+// (ReadHeaders), and the subpackets of each ZDATA (ReadSubpackets). A fault
+// in either reader goes to Recover, the one place that spends the retry
+// budget (kRetries in a row; every good subpacket fills it again) and says
+// what the sender is told before the data is asked for again.
+//
 // An existing file is never overwritten: it is resumed when the sender
 // asks for crash recovery and the file is shorter, otherwise skipped. A
-// file of the package's own (pc::dos::IsOwnFile) is always skipped. The
+// file of the package's own (ZFiles::IsOwnFile) is always skipped. The
 // sender's name is reduced to a safe local one (zmodem_file_info.h); a
 // name with nothing usable left is skipped. ZCOMMAND is acknowledged but
 // never carried out. A ZFIN that comes in place of the first file is
 // answered with the over-and-out exchange too, so the sender ends cleanly.
 #include "transfer/zmodem_receive.h"
 
+#include <optional>
 #include <string>
 
-#include "platform/dos.h"
+#include "transfer/transfer_log.h"
 #include "transfer/zmodem_file_info.h"
 #include "transfer/zmodem_frames.h"
-#include "transfer/zmodem_status.h"
-#include "transfer/transfer_log.h"
-#include "ui/screen.h"
 
 namespace tolvan::zmodem {
 namespace {
@@ -28,103 +33,158 @@ constexpr int kRetries = 10;
 constexpr int kStartRounds = 11;
 constexpr uint8_t kReceiverFlags = CANFDX | CANOVIO | CANBRK | CANFC32;  // 0x27, no buffer size
 
+// How the start ended; the failures apart, as "Last frame" shows them.
+enum class Start { kFile, kComplete, kCancelled, kNoCarrier, kFailed };
+
+int ShownFrame(Start s) {
+  switch (s) {
+    case Start::kFile: return ZFILE;
+    case Start::kComplete: return ZCOMPL;
+    case Start::kCancelled: return ZCAN;
+    case Start::kNoCarrier: return kCarrierLost;
+    case Start::kFailed: break;
+  }
+  return kError;
+}
+
+int ShownFrame(FileResult r) {
+  switch (r) {
+    case FileResult::kDone: return ZEOF;
+    case FileResult::kSkipped: return ZSKIP;
+    case FileResult::kFailed: break;
+  }
+  return kError;
+}
+
+// Where a phase of a file's data leaves the receiver.
+enum class Next { kHeader, kAskAgain, kEndOfFile, kFailed };
+
+// A fault that makes the receiver ask for the data again, and what it
+// costs beside one try of the budget.
+enum class Fault { kBadPosition, kNoHeader, kBadHeader, kBadSubpacket, kNoSubpacket };
+
+struct FaultCost {
+  bool counted;            // an error in the window's count (counted even when the budget is spent)
+  std::string_view text;   // the status shown
+  bool progress;           // the position shown again
+  bool attention;          // the sender's attention string sent
+};
+
+constexpr FaultCost CostOf(Fault f) {
+  switch (f) {
+    case Fault::kBadPosition: return {true, "Bad position", false, true};
+    case Fault::kNoHeader: return {false, "", true, false};  // ZNAK or silence
+    case Fault::kBadHeader: return {false, "", true, true};
+    case Fault::kBadSubpacket: return {true, "", false, true};
+    case Fault::kNoSubpacket: return {false, "", false, false};
+  }
+  return {};
+}
+
 class Receiver {
  public:
-  Receiver(ZSession& s, std::string_view directory) : s_(s), dir_(directory) {
+  Receiver(ZSession& s, ZFiles& files, std::string_view directory) : s_(s), files_(files), dir_(directory) {
     if (!dir_.empty() && dir_.back() != '\\') dir_ += '\\';
   }
 
   bool Run() {
     s_.rx_timeout = 100;
     start_type_ = ZRINIT;
-    const int c = ReceiverStart();
-    const bool in_order = c == ZCOMPL || (c == ZFILE && ReceiveFiles() == 0);
+    const Start start = ReceiverStart();
+    const bool in_order = start == Start::kComplete || (start == Start::kFile && ReceiveFiles());
     if (!in_order) {
       s_.link.PurgeOutput();
-      ZShowStatus(s_, "Sending CAN");
+      s_.status.Message("Sending CAN");
       ZCancel(s_);
     }
     CloseFile();
-    ZShowStatus(s_, "Restoring async params");
+    s_.status.Message("Restoring async params");
     return in_order;
   }
 
  private:
   // ---- Start: ZRINIT until the sender answers ----
-  int ReceiverStart() {
+  Start ReceiverStart() {
     s_.attention[0] = 0;
     s_.errors = 0;
-    ZShowErrors(s_);
+    s_.status.Errors(s_.errors);
     for (int round = 0; round < kStartRounds; ++round) {
       if (!s_.link.Carrier()) {
-        ZShowStatus(s_, "Lost carrier");
-        return kError;
+        s_.status.Message("Lost carrier");
+        return Start::kFailed;
       }
       ZStoreHeader(s_, 0);
       s_.tx_header[F0] = kReceiverFlags;
       ZSendHexHeader(s_, start_type_);
       if (start_type_ == ZSKIP) start_type_ = ZRINIT;
-      const int c = StartAnswer();
-      if (c != kTimeout) return c;
+      if (const std::optional<Start> answer = StartAnswer()) return *answer;
     }
-    ZShowStatus(s_, "Timeout");
-    return kError;
+    s_.status.Message("Timeout");
+    return Start::kFailed;
   }
 
-  // The headers of one start round; kTimeout ends the round.
-  int StartAnswer() {
+  // The headers of one start round; none when the round is over.
+  std::optional<Start> StartAnswer() {
     for (;;) {
       const int c = ZGetHeader(s_);
-      ZShowFrame(s_, c);
-      int count = 0;
+      s_.status.Frame(c);
       switch (c) {
         case ZFILE:
           conversion_ = s_.rx_header[F0];
           start_type_ = ZRINIT;
-          info_.fill(0);
-          if (ZReadData(s_, info_.data(), kBufferSize, count) == kGotCrcW) {
-            info_count_ = count;
-            return ZFILE;
-          }
+          if (ReadFileInfo()) return Start::kFile;
           ZSendHexHeader(s_, ZNAK);
           break;
         case ZSINIT:
-          if (ReadAttention()) {
-            ZSendHexHeader(s_, ZACK);
-          } else {
-            ZSendHexHeader(s_, ZNAK);
-          }
+          ZSendHexHeader(s_, ReadAttention() ? ZACK : ZNAK);
           break;
         case ZFREECNT:
-          ZStoreHeader(s_, FreeBytes());
+          ZStoreHeader(s_, files_.FreeBytes());
           ZSendHexHeader(s_, ZACK);
           break;
         case ZCOMMAND:
-          if (ZReadData(s_, info_.data(), kBufferSize, count) == kGotCrcW) {
+          if (ReadSubpacket(info_.data())) {
             RefuseCommand();
-            return ZCOMPL;
+            return Start::kComplete;
           }
           ZSendHexHeader(s_, ZNAK);
           break;
         case ZFIN:
           EndOfSession();
-          return ZCOMPL;
+          return Start::kComplete;
         case ZCOMPL:
-          return ZCOMPL;
+          return Start::kComplete;
         case ZCAN:
+          return Start::kCancelled;
         case kCarrierLost:
-          return c;
+          return Start::kNoCarrier;
         default:
-          return kTimeout;  // this round is over
+          return std::nullopt;
       }
     }
   }
 
+  // One subpacket that ends the frame with ZCRCW, into buffer.
+  bool ReadSubpacket(uint8_t* buffer, int* count_out = nullptr) {
+    int count = 0;
+    const int c = ZReadData(s_, buffer, kBufferSize, count);
+    if (count_out) *count_out = count;
+    return c == kGotCrcW;
+  }
+
+  bool ReadFileInfo() {
+    info_.fill(0);
+    int count = 0;
+    if (!ReadSubpacket(info_.data(), &count)) return false;
+    info_count_ = count;
+    return true;
+  }
+
   bool ReadAttention() {
     int count = 0;
-    const int c = ZReadData(s_, s_.attention.data(), kBufferSize, count);
+    const bool good = ReadSubpacket(s_.attention.data(), &count);
     s_.attention[static_cast<size_t>(count)] = 0;
-    return c == kGotCrcW;
+    return good;
   }
 
   // The command is never run: the sender is told it completed.
@@ -137,227 +197,208 @@ class Receiver {
     EndOfSession();
   }
 
-  uint32_t FreeBytes() {
-    uint16_t spc = 0, free_clusters = 0, bps = 0, total = 0;
-    if (pc::dos::DiskFree(0, spc, free_clusters, bps, total) != 0) return 0;
-    return static_cast<uint32_t>(spc) * free_clusters * bps;
-  }
-
   // ---- Files ----
-  int ReceiveFiles() {
-    ZShowStatus(s_, "Receiving...");
+  // True when the sender ended the session in order.
+  bool ReceiveFiles() {
+    s_.status.Message("Receiving...");
     for (;;) {
-      if (!s_.link.Carrier()) return kError;
-      const int c = ReceiveFile();
+      if (!s_.link.Carrier()) return false;
+      const FileResult r = ReceiveFile();
       const uint32_t rate = Rate();
-      ZShowFrame(s_, c);
+      s_.status.Frame(ShownFrame(r));
       CloseFile();
-      RecordTransfer({"ZModem", true, incoming_.name.empty() ? incoming_.raw_name : incoming_.name,
-                      c == ZEOF ? "OK" : c == ZSKIP ? "skipped" : "failed"});
-      ZShowStatus(s_, RateText(rate));
-      if (c != ZEOF && c != ZSKIP) return c;
-      const int d = ReceiverStart();
-      ZShowFrame(s_, d);
-      if (d == ZCOMPL) {
+      RecordTransfer({"ZModem", true, incoming_.name.empty() ? incoming_.raw_name : incoming_.name, ResultText(r)});
+      s_.status.Message(RateText(rate));
+      if (r == FileResult::kFailed) return false;
+      const Start next = ReceiverStart();
+      s_.status.Frame(ShownFrame(next));
+      if (next == Start::kComplete) {
         if (!said_goodbye_) EndOfSession();
-        return 0;
+        return true;
       }
-      if (d != ZFILE) return kError;
+      if (next != Start::kFile) return false;
     }
   }
 
-  int ReceiveFile() {
+  FileResult ReceiveFile() {
     s_.errors = 0;
-    ZShowErrors(s_);
+    s_.status.Errors(s_.errors);
     start_us_ = s_.link.NowMicros();
-    const int opened = OpenIncoming();
-    if (opened != 0) {
-      if (opened == ZSKIP) start_type_ = ZSKIP;
-      return opened;
+    switch (OpenIncoming()) {
+      case FileResult::kSkipped:
+        start_type_ = ZSKIP;
+        return FileResult::kSkipped;
+      case FileResult::kFailed:
+        return FileResult::kFailed;
+      case FileResult::kDone:
+        break;
     }
-    int retries = kRetries;
+    tries_left_ = kRetries;
     position_ = start_offset_;
     s_.last_rx_pos = position_;
     start_us_ = s_.link.NowMicros();
-    bool first_request = true;
-    int count = 0;
-    // The protocol's three places: ask for data (kAsk), read a header
-    // (kHeader), read subpackets (kData).
-    enum class Step { kAsk, kHeader, kData } step = Step::kAsk;
-    for (;;) {
-      switch (step) {
-        case Step::kAsk:
-          if (!first_request) ++s_.retries;
-          first_request = false;
-          ZStoreHeader(s_, position_);
-          ZSendHexHeader(s_, ZRPOS);
-          step = Step::kHeader;
-          break;
-
-        case Step::kHeader: {
-          const int c = ZGetHeader(s_);
-          ZShowFrame(s_, c);
-          switch (c) {
-            case ZDATA:
-              if (ZHeaderPosition(s_.rx_header) == position_) {
-                step = Step::kData;
-                break;
-              }
-              ++s_.errors;
-              ZShowErrors(s_);
-              if (--retries < 0) return kError;
-              ZShowStatus(s_, "Bad position");
-              ZSendString(s_, s_.attention.data());
-              step = Step::kAsk;
-              break;
-            case ZNAK:
-            case kTimeout:
-              if (--retries < 0) return kError;
-              Progress();
-              step = Step::kAsk;
-              break;
-            case ZFILE:
-              ZReadData(s_, s_.data.data(), kBufferSize, count);
-              step = Step::kAsk;
-              break;
-            case ZEOF:
-              if (ZHeaderPosition(s_.rx_header) == position_) return ZEOF;
-              break;  // an old ZEOF: read the next header
-            case kError:
-              if (--retries < 0) return kError;
-              Progress();
-              ZSendString(s_, s_.attention.data());
-              step = Step::kAsk;
-              break;
-            default:
-              return kError;
-          }
-          break;
-        }
-
-        case Step::kData: {
-          const int c = ZReadData(s_, s_.data.data(), kBufferSize, count);
-          ZShowFrame(s_, c);
-          switch (c) {
-            case ZCAN:
-            case kCarrierLost:
-              return kError;
-            case kError:
-              ++s_.errors;
-              ZShowErrors(s_);
-              if (--retries < 0) return kError;
-              ZSendString(s_, s_.attention.data());
-              step = Step::kAsk;
-              break;
-            case kTimeout:
-              if (--retries < 0) return kError;
-              step = Step::kAsk;
-              break;
-            case kGotCrcW:
-            case kGotCrcQ:
-            case kGotCrcG:
-            case kGotCrcE: {
-              retries = kRetries;
-              if (const int w = WriteBlock(count); w != 0) return w;
-              Progress();
-              if (c == kGotCrcW || c == kGotCrcQ) {
-                ZStoreHeader(s_, position_);
-                ZSendHexHeader(s_, ZACK);
-              }
-              if (c == kGotCrcW || c == kGotCrcE) step = Step::kHeader;
-              break;
-            }
-            default:
-              step = Step::kAsk;
-              break;
-          }
-          break;
-        }
+    for (bool first = true;; first = false) {
+      AskForData(first);
+      switch (ReadHeaders()) {
+        case Next::kEndOfFile: return FileResult::kDone;
+        case Next::kFailed: return FileResult::kFailed;
+        case Next::kHeader:
+        case Next::kAskAgain: break;
       }
     }
   }
 
-  int OpenIncoming() {
+  // ZRPOS from the position reached; every request after the first of a
+  // file is a resend.
+  void AskForData(bool first) {
+    if (!first) ++s_.retries;
+    ZStoreHeader(s_, position_);
+    ZSendHexHeader(s_, ZRPOS);
+  }
+
+  // The headers after a request, and the data of each ZDATA among them,
+  // until the file ends or has to be asked for again.
+  Next ReadHeaders() {
+    for (;;) {
+      const int c = ZGetHeader(s_);
+      s_.status.Frame(c);
+      switch (c) {
+        case ZDATA: {
+          if (ZHeaderPosition(s_.rx_header) != position_) return Recover(Fault::kBadPosition);
+          const Next next = ReadSubpackets();
+          if (next != Next::kHeader) return next;
+          break;
+        }
+        case ZEOF:
+          if (ZHeaderPosition(s_.rx_header) == position_) return Next::kEndOfFile;
+          break;  // an old ZEOF: read the next header
+        case ZFILE: {  // the sender missed our ZRPOS: its file information again
+          int count = 0;
+          ZReadData(s_, s_.data.data(), kBufferSize, count);
+          return Next::kAskAgain;
+        }
+        case ZNAK:
+        case kTimeout:
+          return Recover(Fault::kNoHeader);
+        case kError:
+          return Recover(Fault::kBadHeader);
+        default:
+          return Next::kFailed;
+      }
+    }
+  }
+
+  // The subpackets of one ZDATA, each written as it comes and acknowledged
+  // when the sender wants it; kHeader once one ends the frame.
+  Next ReadSubpackets() {
+    for (;;) {
+      int count = 0;
+      const int c = ZReadData(s_, s_.data.data(), kBufferSize, count);
+      s_.status.Frame(c);
+      switch (c) {
+        case kGotCrcW:
+        case kGotCrcQ:
+        case kGotCrcG:
+        case kGotCrcE:
+          tries_left_ = kRetries;
+          if (!WriteBlock(count)) return Next::kFailed;
+          Progress();
+          if (c == kGotCrcW || c == kGotCrcQ) {
+            ZStoreHeader(s_, position_);
+            ZSendHexHeader(s_, ZACK);
+          }
+          if (c == kGotCrcW || c == kGotCrcE) return Next::kHeader;
+          break;
+        case ZCAN:
+        case kCarrierLost:
+          return Next::kFailed;
+        case kError:
+          return Recover(Fault::kBadSubpacket);
+        case kTimeout:
+          return Recover(Fault::kNoSubpacket);
+        default:
+          return Next::kAskAgain;
+      }
+    }
+  }
+
+  // The one place the retry budget is spent: the fault is counted and
+  // shown, and the data asked for again while tries are left.
+  Next Recover(Fault fault) {
+    const FaultCost cost = CostOf(fault);
+    if (cost.counted) {
+      ++s_.errors;
+      s_.status.Errors(s_.errors);
+    }
+    if (--tries_left_ < 0) return Next::kFailed;
+    if (!cost.text.empty()) s_.status.Message(cost.text);
+    if (cost.progress) Progress();
+    if (cost.attention) ZSendString(s_, s_.attention.data());
+    return Next::kAskAgain;
+  }
+
+  // Where the file goes: kDone when it is open for its data (created, or
+  // to be resumed at start_offset_), kSkipped or kFailed otherwise.
+  FileResult OpenIncoming() {
     incoming_ = ParseFileInfo(info_.data(), info_count_);
     const std::string& name = incoming_.name;
     if (name.empty()) {
-      ZShowName(s_, incoming_.raw_name);
-      ZShowStatus(s_, "Unable to create " + incoming_.raw_name);
-      return ZSKIP;
+      s_.status.FileName(incoming_.raw_name);
+      s_.status.Message("Unable to create " + incoming_.raw_name);
+      return FileResult::kSkipped;
     }
     const std::string path = dir_ + name;
-    if (pc::dos::IsOwnFile(path)) {  // never replaced, extended or resumed from outside
-      ZShowName(s_, name);
-      ZShowStatus(s_, "Skipped, one of TOLVAN's own files");
-      return ZSKIP;
+    if (files_.IsOwnFile(path)) {  // never replaced, extended or resumed from outside
+      s_.status.FileName(name);
+      s_.status.Message("Skipped, one of TOLVAN's own files");
+      return FileResult::kSkipped;
     }
-    uint8_t attr = 0;
-    if (pc::dos::GetAttributes(path, attr) == 0) {
-      if (!(attr & pc::dos::kAttrDirectory) && conversion_ == ZCRESUM && incoming_.size > ExistingSize(path)) {
-        if (pc::dos::Open(path, pc::dos::kWrite, file_) != 0) {
-          ZShowStatus(s_, "Error opening " + name);
-          return kError;
-        }
-        file_open_ = true;
-        uint32_t end = 0;
-        if (pc::dos::Seek(file_, 0, pc::dos::kSeekEnd, end) != 0) {
-          ZShowStatus(s_, "Error positioning file");
-          return kError;
-        }
-        start_offset_ = end;
-        ZShowStatus(s_, "Recovering");
-      } else {
-        ZShowName(s_, name);
-        ZShowStatus(s_, "File is already complete");
-        return ZSKIP;
+    bool folder = false;
+    if (files_.Exists(path, folder)) {
+      if (folder || conversion_ != ZCRESUM || incoming_.size <= ExistingSize(path)) {
+        s_.status.FileName(name);
+        s_.status.Message("File is already complete");
+        return FileResult::kSkipped;
       }
+      if (!files_.Open(path, ZFiles::Access::kWrite)) {
+        s_.status.Message("Error opening " + name);
+        return FileResult::kFailed;
+      }
+      if (!files_.SeekEnd(start_offset_)) {
+        s_.status.Message("Error positioning file");
+        return FileResult::kFailed;
+      }
+      s_.status.Message("Recovering");
     } else {
       start_offset_ = 0;
-      if (pc::dos::Create(path, 0, file_) != 0) {
-        ZShowStatus(s_, "Unable to create " + name);
-        return kError;
+      if (!files_.Create(path)) {
+        s_.status.Message("Unable to create " + name);
+        return FileResult::kFailed;
       }
-      file_open_ = true;
     }
-    if (pc::dos::IsDevice(file_)) {  // the device rules above leave none, but never write to one
-      CloseFile();
-      ZShowStatus(s_, "Unable to create " + name);
-      return kError;
-    }
-    ZShowName(s_, name);
-    ZShowSize(s_, incoming_.size);
-    if (s_.display) {
-      ZShowEstimate(s_, incoming_.size);
-    } else if (incoming_.size != 0) {
-      ui::ScreenWriteCentered(15, 207, "  Approximate time: " + MinutesText(incoming_.size, s_.speed) + "  ");
-    }
-    return 0;
+    s_.status.FileName(name);
+    s_.status.FileSize(incoming_.size);
+    return FileResult::kDone;
   }
 
-  static uint32_t ExistingSize(const std::string& path) {
-    pc::dos::FindData found;
-    if (pc::dos::FindFirst(path, pc::dos::kAttrHidden | pc::dos::kAttrSystem | pc::dos::kAttrReadOnly, found) != 0)
-      return 0;
-    return found.size;
+  uint32_t ExistingSize(const std::string& path) {
+    ZFiles::Entry entry;
+    return files_.Find(path, entry) ? entry.size : 0;
   }
 
-  int WriteBlock(int count) {
+  bool WriteBlock(int count) {
     if (s_.link.EscapePressed()) {
-      ZShowStatus(s_, "Aborted from keyboard");
+      s_.status.Message("Aborted from keyboard");
       ZCancel(s_);
-      return kError;
+      return false;
     }
-    uint16_t done = 0;
-    const uint16_t err = pc::dos::Write(file_, s_.data.data(), static_cast<uint16_t>(count), done);
+    const bool written = files_.Write(s_.data.data(), static_cast<uint16_t>(count));
     position_ += static_cast<uint32_t>(count);
-    if (err != 0 || done != count) {
-      ZShowStatus(s_, "Disk write error");
-      return kError;
-    }
-    return 0;
+    if (!written) s_.status.Message("Disk write error");
+    return written;
   }
 
-  void Progress() { ZShowProgress(s_, position_); }
+  void Progress() { s_.status.Progress(position_); }
 
   uint32_t Rate() const {
     const uint64_t seconds = (s_.link.NowMicros() - start_us_) / 1'000'000;
@@ -366,14 +407,13 @@ class Receiver {
 
   // The file gets the sender's time (when it gave one) and is closed.
   void CloseFile() {
-    if (!file_open_) return;
+    if (!files_.IsOpen()) return;
     if (incoming_.mtime != 0) {
       uint16_t date = 0, time = 0;
       DosTimeOfUnix(incoming_.mtime, date, time);
-      pc::dos::SetFileTime(file_, date, time);
+      files_.SetTime(date, time);
     }
-    pc::dos::Close(file_);
-    file_open_ = false;
+    files_.Close();
   }
 
   // Answers the sender's ZFIN and waits for its "OO". Another ZFIN goes
@@ -413,22 +453,24 @@ class Receiver {
   }
 
   ZSession& s_;
+  ZFiles& files_;
   std::string dir_;
   int start_type_ = ZRINIT;
   uint8_t conversion_ = 0;
   std::array<uint8_t, kBufferSize> info_{};
   int info_count_ = 0;
   IncomingFile incoming_;
-  pc::dos::Handle file_ = 0;
-  bool file_open_ = false;
   uint32_t start_offset_ = 0;
   uint32_t position_ = 0;
+  int tries_left_ = kRetries;
   uint64_t start_us_ = 0;
   bool said_goodbye_ = false;
 };
 
 }  // namespace
 
-bool ReceiveSession(ZSession& s, std::string_view directory) { return Receiver(s, directory).Run(); }
+bool ReceiveSession(ZSession& s, ZFiles& files, std::string_view directory) {
+  return Receiver(s, files, directory).Run();
+}
 
 }  // namespace tolvan::zmodem

@@ -1,7 +1,14 @@
 // ZModem send: GetReceiverInit waits for the receiver's ZRINIT,
 // SendFileHeader offers the file (always asking for crash recovery),
-// SendFileData streams it with a frame length that adapts to errors,
-// GetInSync follows the receiver's repositioning, SayBye ends the session.
+// SendFileData streams it, GetInSync follows the receiver's repositioning,
+// SayBye ends the session.
+//
+// The data goes out in phases, each a function: StreamFrame sends a ZDATA
+// header and its subpackets until the receiver is to answer (a ZCRCW, or it
+// spoke up) or the file's last subpacket has gone; Resynchronise follows
+// the receiver until it wants data again; SendEof offers the end until the
+// receiver takes it or asks for data again. The frame length adapts to
+// errors (FrameLength).
 //
 // The loops that drop what the receiver sent while data streams out take at
 // most a ringful per pass, so a receiver that never stops talking cannot
@@ -9,15 +16,14 @@
 #include "transfer/zmodem_send.h"
 
 #include <algorithm>
+#include <optional>
 #include <string>
 
-#include "platform/dos.h"
+#include "transfer/transfer_log.h"
 #include "transfer/zmodem_crc.h"
 #include "transfer/zmodem_file_info.h"
 #include "transfer/zmodem_frames.h"
 #include "transfer/zmodem_port.h"
-#include "transfer/zmodem_status.h"
-#include "transfer/transfer_log.h"
 
 namespace tolvan::zmodem {
 namespace {
@@ -26,39 +32,68 @@ constexpr int kInitHeaders = 10;
 constexpr int kSyncTimeouts = 7;
 constexpr uint8_t kCommandEcho = 18;  // ZRQINIT F0 of a command request's echo
 
+// The length of the data subpackets: the longest at first; every
+// reposition quarters it (to no less than 32) and doubles the good frames
+// it takes to double it again, up to the longest.
+class FrameLength {
+ public:
+  explicit FrameLength(int longest) : longest_(longest), length_(longest) {}
+  int Get() const { return length_; }
+  void Sent() {
+    if (++good_ > needed_ && length_ < longest_) {
+      length_ = std::min(longest_, length_ * 2);
+      good_ = 0;
+    }
+  }
+  void Repositioned() {
+    length_ = length_ / 4 <= 32 ? 32 : length_ / 4;
+    good_ = 0;
+    needed_ = needed_ * 2 + 1;
+  }
+
+ private:
+  int longest_;
+  int length_;
+  int good_ = 0;
+  int needed_ = 1;
+};
+
+// The receiver's answer while data flows.
+enum class Answer { kAck, kReposition, kSkip, kDone, kFailed };
+// What waited from the receiver while data went out.
+enum class Waiting { kNothing, kReceiverSpoke, kCarrierLost };
+// How a data frame ended.
+enum class Streamed { kListen, kFileEnded, kFailed };
+
 class Sender {
  public:
-  explicit Sender(ZSession& s) : s_(s) {}
-  ~Sender() { CloseFile(); }
+  Sender(ZSession& s, ZFiles& files) : s_(s), files_(files) {}
+  ~Sender() { files_.Close(); }
 
   bool Run(std::string_view path, bool finish_session) {
-    int outcome = kError;
-    const bool attempted = Send(path, finish_session, outcome);
-    RecordTransfer({"ZModem", false, file_name_.empty() ? std::string(path) : file_name_,
-                    outcome == 0 ? "OK" : outcome == ZSKIP ? "skipped" : "failed"});
+    FileResult result = FileResult::kFailed;
+    const bool attempted = Send(path, finish_session, result);
+    RecordTransfer({"ZModem", false, file_name_.empty() ? std::string(path) : file_name_, ResultText(result)});
     return attempted;
   }
 
  private:
-  // outcome: 0 when the file went over whole, ZSKIP when the receiver
-  // declined it, otherwise an error.
-  bool Send(std::string_view path, bool finish_session, int& outcome) {
+  bool Send(std::string_view path, bool finish_session, FileResult& result) {
     if (!s_.link.Carrier()) {
-      ZShowStatus(s_, "Lost carrier");
+      s_.status.Message("Lost carrier");
       s_.link.Pause(2000);
       return false;
     }
-    pc::dos::FindData found;
-    if (pc::dos::FindFirst(path, pc::dos::kAttrHidden | pc::dos::kAttrSystem | pc::dos::kAttrReadOnly, found) != 0) {
-      ZShowStatus(s_, "Unable to find/open file");
+    ZFiles::Entry found;
+    if (!files_.Find(path, found)) {
+      s_.status.Message("Unable to find/open file");
       SayBye();
       return false;
     }
     size_ = found.size;
     file_name_ = found.name;
-    ZShowName(s_, found.name);
-    ZShowSize(s_, size_);
-    ZShowEstimate(s_, size_);
+    s_.status.FileName(found.name);
+    s_.status.FileSize(size_);
     const std::string info = BuildFileInfo(found.name, size_, UnixTimeOfDos(found.date, found.time));
     std::copy(info.begin(), info.end(), info_.begin());
 
@@ -66,34 +101,33 @@ class Sender {
     ZSendString(s_, "rz\r");
     s_.attention[0] = 0;
     ZStoreHeader(s_, 0);
-    ZShowStatus(s_, "Sending ZRQINIT");
+    s_.status.Message("Sending ZRQINIT");
     ZSendHexHeader(s_, ZRQINIT);
-    if (GetReceiverInit() != 0) return false;
+    if (!GetReceiverInit()) return false;
 
-    if (pc::dos::Open(path, pc::dos::kRead, file_) != 0) {
-      ZShowStatus(s_, "Failure to open file");
+    if (!files_.Open(path, ZFiles::Access::kRead)) {
+      s_.status.Message("Failure to open file");
       ZCancel(s_);
       return false;
     }
-    file_open_ = true;
     start_us_ = s_.link.NowMicros();
-    const int c = SendFileHeader();
-    outcome = c;
+    result = SendFileHeader();
     const uint64_t seconds = (s_.link.NowMicros() - start_us_) / 1'000'000;
     const auto rate = static_cast<uint32_t>(size_ / (seconds == 0 ? 1 : seconds));
-    CloseFile();
-    ZShowFrame(s_, c);
-    ZShowStatus(s_, RateText(rate));
-    if (c == 0 && finish_session) SayBye();
+    files_.Close();
+    // A sent file leaves the receiver's last frame shown.
+    if (result != FileResult::kDone) s_.status.Frame(result == FileResult::kSkipped ? ZSKIP : kError);
+    s_.status.Message(RateText(rate));
+    if (result == FileResult::kDone && finish_session) SayBye();
     else ZCancel(s_);
     return true;
   }
 
-  int GetReceiverInit() {
-    ZShowStatus(s_, "Getting info.");
+  bool GetReceiverInit() {
+    s_.status.Message("Getting info.");
     for (int i = 0; i < kInitHeaders; ++i) {
       const int c = ZGetHeader(s_);
-      ZShowFrame(s_, c);
+      s_.status.Frame(c);
       switch (c) {
         case ZCHALLENGE:
           ZStoreHeader(s_, s_.last_rx_pos);
@@ -104,14 +138,12 @@ class Sender {
           ZSendHexHeader(s_, ZRQINIT);
           break;
         case ZRINIT:
-          receiver_buffer_ = static_cast<uint16_t>(s_.rx_header[0] | (s_.rx_header[1] << 8));
-          s_.tx_crc32 = (s_.rx_header[F0] & CANFC32) != 0;
-          ZShowBlockCheck(s_, s_.tx_crc32);
-          return 0;
+          TakeReceiverInit();
+          return true;
         case ZCAN:
         case kCarrierLost:
         case kTimeout:
-          return kError;
+          return false;
         case ZRQINIT:
           if (s_.rx_header[F0] == kCommandEcho) break;
           ZSendHexHeader(s_, ZNAK);
@@ -121,167 +153,166 @@ class Sender {
           break;
       }
     }
-    return kError;
+    return false;
   }
 
-  int SendFileHeader() {
+  // The receiver's buffer size (0: it takes a stream) and what it asks of
+  // the check and the escaping.
+  void TakeReceiverInit() {
+    receiver_buffer_ = static_cast<uint16_t>(s_.rx_header[0] | (s_.rx_header[1] << 8));
+    s_.tx_crc32 = (s_.rx_header[F0] & CANFC32) != 0;
+    s_.tx_escape_controls = (s_.rx_header[F0] & ESCCTL) != 0;
+    s_.status.BlockCheck(s_.tx_crc32);
+  }
+
+  FileResult SendFileHeader() {
     for (;;) {
       if (s_.link.EscapePressed()) {
         ZCancel(s_);
-        ZShowStatus(s_, "Aborted from keyboard");
-        return kError;
+        s_.status.Message("Aborted from keyboard");
+        return FileResult::kFailed;
       }
       if (!s_.link.Carrier()) {
-        ZShowStatus(s_, "Lost carrier");
-        return kError;
+        s_.status.Message("Lost carrier");
+        return FileResult::kFailed;
       }
       ZStoreHeader(s_, 0);
       s_.tx_header[F0] = ZCRESUM;
       ZSendBinHeader(s_, ZFILE);
       ZSendData(s_, info_.data(), kBufferSize, ZCRCW);
-      const int c = FileHeaderReply();
-      if (c != kAgain) return c;
+      if (const std::optional<FileResult> r = FileHeaderReply()) return *r;
     }
   }
 
-  static constexpr int kAgain = 0x1000;
-
-  // The receiver's answer to ZFILE; kAgain sends the header again.
-  int FileHeaderReply() {
+  // The receiver's answer to ZFILE, and the file's data when it asks for
+  // it; none when the header is to go again.
+  std::optional<FileResult> FileHeaderReply() {
     for (;;) {
       const int c = ZGetHeader(s_);
-      ZShowFrame(s_, c);
+      s_.status.Frame(c);
       switch (c) {
         case ZCAN: case kCarrierLost: case kTimeout: case ZFIN: case ZABORT:
-          return kError;
+          return FileResult::kFailed;
         case ZRINIT:
           break;  // the receiver's extra one; read on
         case ZCRC:
           ZStoreHeader(s_, FileCrc());
           ZSendHexHeader(s_, ZCRC);
-          return kAgain;
+          return std::nullopt;
         case ZSKIP:
-          return ZSKIP;
+          return FileResult::kSkipped;
         case ZRPOS: {
           const uint32_t position = s_.last_rx_pos;
-          if (!SeekTo(position)) {
-            ZShowStatus(s_, "File positioning error");
+          if (!files_.Seek(position)) {
+            s_.status.Message("File positioning error");
             ZSendHexHeader(s_, ZFERR);
-            return kError;
+            return FileResult::kFailed;
           }
-          ZShowStatus(s_, "Setting start position");
-          ZShowProgress(s_, position);
+          s_.status.Message("Setting start position");
+          s_.status.Progress(position);
           tx_position_ = position;
           return SendFileData();
         }
         default:
-          return kAgain;
+          return std::nullopt;
       }
     }
   }
 
-  int SendFileData() {
-    ZShowStatus(s_, "Sending file...");
-    int frames_needed = 1;
-    int good_frames = 0;
-    int max_frame = s_.speed < 300 ? 128 : static_cast<int>(std::min<uint32_t>(1024, s_.speed / 300 * 256));
-    if (receiver_buffer_ > 0 && receiver_buffer_ < max_frame) max_frame = receiver_buffer_;
-    int frame = max_frame;
+  FileResult SendFileData() {
+    s_.status.Message("Sending file...");
+    int longest = s_.speed < 300 ? 128 : static_cast<int>(std::min<uint32_t>(1024, s_.speed / 300 * 256));
+    if (receiver_buffer_ > 0 && receiver_buffer_ < longest) longest = receiver_buffer_;
+    FrameLength frame(longest);
     start_us_ = s_.link.NowMicros();
-    int allowed = 0;
-    // kTop looks for the receiver's word; kSync follows it; kHeader starts
-    // a data frame; kFrame sends its subpackets.
-    enum class Step { kTop, kSync, kAfterSync, kHeader, kFrame } step = Step::kTop;
     for (;;) {
-      switch (step) {
-        case Step::kTop:
-          step = ReceiverSpoke() ? Step::kSync : Step::kHeader;
-          break;
+      if (ReceiverSpoke()) {
+        if (const std::optional<FileResult> end = Resynchronise(frame)) return *end;
+      }
+      for (;;) {
+        const Streamed streamed = StreamFrame(frame);
+        if (streamed == Streamed::kFailed) return FileResult::kFailed;
+        if (streamed == Streamed::kFileEnded) break;
+        if (const std::optional<FileResult> end = Resynchronise(frame)) return *end;
+      }
+      if (const std::optional<FileResult> end = SendEof()) return *end;
+    }
+  }
 
-        case Step::kSync: {
-          const int c = GetInSync();
-          ZShowFrame(s_, c);
-          switch (c) {
-            case ZSKIP: return ZSKIP;
-            case ZRINIT: return 0;
-            case ZACK: step = Step::kAfterSync; break;
-            case ZRPOS:
-              ++s_.errors;
-              ++s_.retries;
-              ZShowErrors(s_);
-              frame = frame / 4 <= 32 ? 32 : frame / 4;
-              good_frames = 0;
-              frames_needed = frames_needed * 2 + 1;
-              step = Step::kAfterSync;
-              break;
-            default: return kError;
-          }
+  // A ZDATA header at the position reached and its subpackets.
+  Streamed StreamFrame(FrameLength& frame) {
+    int allowed = receiver_buffer_;
+    ZStoreHeader(s_, tx_position_);
+    ZSendBinHeader(s_, ZDATA);
+    s_.status.Message("Sending data header");
+    for (;;) {
+      if (s_.link.EscapePressed()) {
+        s_.status.Message("Aborted from keyboard");
+        ZCancel(s_);
+        return Streamed::kFailed;
+      }
+      if (!s_.link.Carrier()) return Streamed::kFailed;
+      const int length = frame.Get();
+      uint16_t got = 0;
+      if (!files_.Read(s_.data.data(), static_cast<uint16_t>(length), got)) {
+        s_.status.Message("Error reading disk");
+        ZCancel(s_);
+        return Streamed::kFailed;
+      }
+      uint8_t end = ZCRCG;
+      if (got < length) {
+        end = ZCRCE;
+      } else if (receiver_buffer_ != 0) {
+        allowed -= got;
+        if (allowed <= 0) end = ZCRCW;
+      }
+      ZSendData(s_, s_.data.data(), got, end);
+      tx_position_ += got;
+      s_.status.Progress(tx_position_);
+      frame.Sent();
+      if (end == ZCRCW) return Streamed::kListen;
+      switch (DropWaiting()) {
+        case Waiting::kCarrierLost:
+          return Streamed::kFailed;
+        case Waiting::kReceiverSpoke:
+          s_.status.Message("Trouble?");
+          s_.link.PurgeOutput();
+          ZSendData(s_, s_.data.data(), 0, ZCRCE);
+          return Streamed::kListen;
+        case Waiting::kNothing:
           break;
-        }
+      }
+      if (end == ZCRCE) return Streamed::kFileEnded;
+    }
+  }
 
-        case Step::kAfterSync: {
-          step = Step::kHeader;
-          const int c = DropWaiting();
-          if (c == kCarrierLost) return kError;
-          if (c == CAN || c == ZPAD) step = Step::kSync;
+  // Follows the receiver until it wants data again (none) or the file has
+  // ended for it.
+  std::optional<FileResult> Resynchronise(FrameLength& frame) {
+    for (;;) {
+      switch (GetInSync()) {
+        case Answer::kSkip:
+          return FileResult::kSkipped;
+        case Answer::kDone:
+          return FileResult::kDone;
+        case Answer::kFailed:
+          return FileResult::kFailed;
+        case Answer::kAck:
           break;
-        }
-
-        case Step::kHeader:
-          allowed = receiver_buffer_;
-          ZStoreHeader(s_, tx_position_);
-          ZSendBinHeader(s_, ZDATA);
-          ZShowStatus(s_, "Sending data header");
-          step = Step::kFrame;
+        case Answer::kReposition:
+          ++s_.errors;
+          ++s_.retries;
+          s_.status.Errors(s_.errors);
+          frame.Repositioned();
           break;
-
-        case Step::kFrame: {
-          if (s_.link.EscapePressed()) {
-            ZShowStatus(s_, "Aborted from keyboard");
-            ZCancel(s_);
-            return kError;
-          }
-          if (!s_.link.Carrier()) return kError;
-          uint16_t got = 0;
-          if (pc::dos::Read(file_, s_.data.data(), static_cast<uint16_t>(frame), got) != 0) {
-            ZShowStatus(s_, "Error reading disk");
-            ZCancel(s_);
-            return kError;
-          }
-          uint8_t end = ZCRCG;
-          if (got < frame) {
-            end = ZCRCE;
-          } else if (receiver_buffer_ != 0) {
-            allowed -= got;
-            if (allowed <= 0) end = ZCRCW;
-          }
-          ZSendData(s_, s_.data.data(), got, end);
-          tx_position_ += got;
-          ZShowProgress(s_, tx_position_);
-          if (++good_frames > frames_needed && frame < max_frame) {
-            frame = std::min(max_frame, frame * 2);
-            good_frames = 0;
-          }
-          if (end == ZCRCW) {
-            step = Step::kSync;
-            break;
-          }
-          const int c = DropWaiting();
-          if (c == kCarrierLost) return kError;
-          if (c == CAN || c == ZPAD) {
-            ZShowStatus(s_, "Trouble?");
-            s_.link.PurgeOutput();
-            ZSendData(s_, s_.data.data(), 0, ZCRCE);
-            step = Step::kSync;
-            break;
-          }
-          if (end == ZCRCE) {
-            const int e = SendEof();
-            if (e != ZRPOS) return e;
-            step = Step::kTop;
-          }
-          break;
-        }
+      }
+      switch (DropWaiting()) {
+        case Waiting::kCarrierLost:
+          return FileResult::kFailed;
+        case Waiting::kReceiverSpoke:
+          break;  // its next header
+        case Waiting::kNothing:
+          return std::nullopt;
       }
     }
   }
@@ -300,56 +331,64 @@ class Sender {
   }
 
   // Drops what the receiver has sent, at most a ringful, up to a CAN or a
-  // ZPAD (returned), a lost carrier (kCarrierLost) or an empty ring (0).
-  int DropWaiting() {
+  // ZPAD (it spoke), a lost carrier or an empty ring.
+  Waiting DropWaiting() {
     for (int i = 0; i < kZRingSize && ZCharReady(s_); ++i) {
       const int c = ZReadByte(s_, 1);
-      if (c == CAN || c == ZPAD || c == kCarrierLost) return c;
+      if (c == kCarrierLost) return Waiting::kCarrierLost;
+      if (c == CAN || c == ZPAD) return Waiting::kReceiverSpoke;
     }
-    return 0;
+    return Waiting::kNothing;
   }
 
-  // ZEOF until the receiver answers other than ZACK: ZRPOS (send again from
-  // there), ZRINIT (0, done), ZSKIP, or kError.
-  int SendEof() {
-    int c;
+  // ZEOF until the receiver answers other than ZACK; none when it asks for
+  // data again.
+  std::optional<FileResult> SendEof() {
+    Answer answer;
     do {
       ZStoreHeader(s_, tx_position_);
-      ZShowStatus(s_, "Sending EOF");
+      s_.status.Message("Sending EOF");
       ZSendBinHeader(s_, ZEOF);
-      c = GetInSync();
-    } while (c == ZACK);
-    if (c == ZRPOS || c == ZSKIP) return c;
-    return c == ZRINIT ? 0 : kError;
+      answer = GetInSync();
+    } while (answer == Answer::kAck);
+    switch (answer) {
+      case Answer::kReposition: return std::nullopt;
+      case Answer::kSkip: return FileResult::kSkipped;
+      case Answer::kDone: return FileResult::kDone;
+      case Answer::kAck:
+      case Answer::kFailed: break;
+    }
+    return FileResult::kFailed;
   }
 
-  int GetInSync() {
+  Answer GetInSync() {
     int timeouts = kSyncTimeouts;
     for (;;) {
       const int c = ZGetHeader(s_);
-      ZShowFrame(s_, c);
+      s_.status.Frame(c);
       ZDrainInput(s_);
       switch (c) {
         case ZCAN: case ZABORT: case ZFIN: case kCarrierLost:
-          return kError;
+          return Answer::kFailed;
         case ZRPOS: {
           const uint32_t position = s_.last_rx_pos;
-          if (!SeekTo(position)) {
-            ZShowStatus(s_, "File seek error");
-            return kError;
+          if (!files_.Seek(position)) {
+            s_.status.Message("File seek error");
+            return Answer::kFailed;
           }
-          ZShowStatus(s_, "Repositioning...");
-          ZShowProgress(s_, position);
+          s_.status.Message("Repositioning...");
+          s_.status.Progress(position);
           tx_position_ = position;
-          return ZRPOS;
+          return Answer::kReposition;
         }
-        case ZACK: case ZSKIP: case ZRINIT:
-          return c;
+        case ZACK: return Answer::kAck;
+        case ZSKIP: return Answer::kSkip;
+        case ZRINIT: return Answer::kDone;
         case kTimeout:
-          if (--timeouts < 0) return kError;
+          if (--timeouts < 0) return Answer::kFailed;
           break;
         default:
-          ZShowStatus(s_, "I dunno what happened!");
+          s_.status.Message("I dunno what happened!");
           ZSendBinHeader(s_, ZNAK);
           break;
       }
@@ -375,31 +414,18 @@ class Sender {
   // is at its start again afterwards.
   uint32_t FileCrc() {
     uint32_t crc = kCrc32Start;
-    uint32_t at = 0;
-    pc::dos::Seek(file_, 0, pc::dos::kSeekSet, at);
+    files_.Seek(0);
     uint16_t got = 0;
-    while (pc::dos::Read(file_, s_.data.data(), kBufferSize, got) == 0 && got > 0)
-      crc = Crc32Register(s_.data.data(), got, crc);
-    pc::dos::Seek(file_, 0, pc::dos::kSeekSet, at);
+    while (files_.Read(s_.data.data(), kBufferSize, got) && got > 0) crc = Crc32Register(s_.data.data(), got, crc);
+    files_.Seek(0);
     return crc;
   }
 
-  bool SeekTo(uint32_t position) {
-    uint32_t at = 0;
-    return pc::dos::Seek(file_, static_cast<int32_t>(position), pc::dos::kSeekSet, at) == 0;
-  }
-
-  void CloseFile() {
-    if (file_open_) pc::dos::Close(file_);
-    file_open_ = false;
-  }
-
   ZSession& s_;
+  ZFiles& files_;
   std::array<uint8_t, kBufferSize> info_{};
   uint32_t size_ = 0;
   std::string file_name_;  // as offered to the receiver
-  pc::dos::Handle file_ = 0;
-  bool file_open_ = false;
   uint16_t receiver_buffer_ = 0;
   uint32_t tx_position_ = 0;
   uint64_t start_us_ = 0;
@@ -407,8 +433,8 @@ class Sender {
 
 }  // namespace
 
-bool SendSession(ZSession& s, std::string_view path, bool finish_session) {
-  return Sender(s).Run(path, finish_session);
+bool SendSession(ZSession& s, ZFiles& files, std::string_view path, bool finish_session) {
+  return Sender(s, files).Run(path, finish_session);
 }
 
 }  // namespace tolvan::zmodem

@@ -6,21 +6,32 @@
 
 #include "transfer/zmodem_link.h"
 #include "transfer/zmodem_protocol.h"
+#include "transfer/zmodem_status.h"
 
 namespace tolvan::zmodem {
 
 class ZTrace;
 
-enum class WindowKind { kDownload, kUpload };
+// How one file of a session ended.
+enum class FileResult { kDone, kSkipped, kFailed };
+
+// The result as the transfer log words it.
+constexpr const char* ResultText(FileResult r) {
+  return r == FileResult::kDone ? "OK" : r == FileResult::kSkipped ? "skipped" : "failed";
+}
+
+// The status of a session that shows nothing.
+inline ZStatus& NoStatus() {
+  static ZStatus none;
+  return none;
+}
 
 struct ZSession {
-  explicit ZSession(ZLink& l) : link(l) {}
+  explicit ZSession(ZLink& l, ZStatus& st = NoStatus()) : link(l), status(st) {}
 
   ZLink& link;
+  ZStatus& status;
   uint32_t speed = 0;  // bits per second, as the caller passed it
-  int port = 0;
-  bool display = false;  // false: nothing is drawn (silent receive)
-  WindowKind window = WindowKind::kDownload;
   uint16_t rx_timeout = 100;  // tenths of a second
 
   // Header bytes P0..P3 (a position little-endian, or the flags F3..F0).
@@ -29,6 +40,7 @@ struct ZSession {
   int rx_frame_ind = 0;  // 0, ZBIN, ZHEX or ZBIN32: form of the last header read
   int rx_type = 0;
   bool tx_crc32 = false;  // send binary headers and data with CRC-32
+  bool tx_escape_controls = false;  // the receiver asked for every control character escaped
   bool rx_crc32 = false;  // the last header or subpacket came with CRC-32
   uint32_t last_rx_pos = 0;
 

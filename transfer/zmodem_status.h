@@ -1,18 +1,35 @@
-// The ZModem status window: the frame, the fixed labels, the field writers
-// and the names of the frame types. Everything is drawn only while the
-// session's display flag is on.
+// What a ZModem session reports of itself while it runs: the seam between
+// the engine (framing, receiver, sender) and whatever shows the transfer.
+// The programs show it in the toolkit's status window (zmodem_window.h);
+// a plain ZStatus shows nothing, which is what most tests want.
 //
-// Coordinates are those of the write window (columns 9..71, rows 6..17 of
-// the screen). Numbers and frame names are written over a blank field of
-// fixed width, so a shorter value never leaves digits of a longer one.
+// Also the texts the reports are made of, so that every front end words
+// them alike.
 #pragma once
 #include <cstdint>
 #include <string>
 #include <string_view>
 
-#include "transfer/zmodem_session.h"
-
 namespace tolvan::zmodem {
+
+class ZStatus {
+ public:
+  virtual ~ZStatus() = default;
+
+  // What the session is doing or why it stopped ("Sending EOF").
+  virtual void Message(std::string_view /*text*/) {}
+  // The last header type or read result (a frame type, kError, kTimeout,
+  // kCarrierLost), as FrameName words it.
+  virtual void Frame(int /*code*/) {}
+  // The error count of the current file.
+  virtual void Errors(uint32_t /*count*/) {}
+  virtual void BlockCheck(bool /*crc32*/) {}
+  // The file being sent or received, and its size.
+  virtual void FileName(std::string_view /*name*/) {}
+  virtual void FileSize(uint32_t /*size*/) {}
+  // Bytes sent or received so far.
+  virtual void Progress(uint32_t /*position*/) {}
+};
 
 // The name shown in "Last frame" for a header type or read result; codes
 // outside -3..20 show as "Unknown  ".
@@ -24,18 +41,5 @@ std::string MinutesText(uint32_t bytes, uint32_t speed);
 uint32_t BlockCount(uint32_t bytes);
 // A rate in characters per second, right-aligned in 4, with " cps".
 std::string RateText(uint32_t rate);
-
-void ZDrawWindow(ZSession& s);
-void ZShowStatus(ZSession& s, std::string_view text);
-void ZShowFrame(ZSession& s, int code);
-void ZShowErrors(ZSession& s);
-void ZShowBlockCheck(ZSession& s, bool crc32);
-void ZShowName(ZSession& s, std::string_view name);
-// File size and total blocks.
-void ZShowSize(ZSession& s, uint32_t size);
-// Estimated transfer time for the whole file.
-void ZShowEstimate(ZSession& s, uint32_t size);
-// Position, current block and the nominal time for the position.
-void ZShowProgress(ZSession& s, uint32_t position);
 
 }  // namespace tolvan::zmodem

@@ -19,6 +19,7 @@
 #include "platform/machine.h"
 #include "transfer/tests/zmodem_script.h"
 #include "transfer/ext_protocols.h"
+#include "transfer/zmodem_dos_files.h"
 #include "transfer/zmodem_receive.h"
 #include "ui/toolkit.h"
 
@@ -123,7 +124,8 @@ class OwnFilesAttack : public ::testing::Test {
     ZSession s(link);
     s.speed = 19200;
     link.SetPeer(Sender(std::move(files)));
-    EXPECT_TRUE(ReceiveSession(s, directory));
+    DosFiles disk;
+    EXPECT_TRUE(ReceiveSession(s, disk, directory));
     return link.Sent();
   }
 

@@ -55,29 +55,38 @@ TEST(ZmodemEscaping, WriterTable) {
   struct Case {
     uint8_t last, byte;
     std::string wire;
+    bool controls = false;  // the receiver asked for every control character escaped
   } cases[] = {
       {0, 0x10, "\x18\x50"}, {0, 0x11, "\x18\x51"}, {0, 0x13, "\x18\x53"}, {0, 0x18, "\x18\x58"},
       {0, 0x90, "\x18\xd0"}, {0, 0x91, "\x18\xd1"}, {0, 0x93, "\x18\xd3"}, {0, 0x98, "\x18\xd8"},
       {0x40, 0x0D, "\x18\x4d"}, {0xC0, 0x8D, "\x18\xcd"}, {0x40, 0x8D, "\x18\xcd"},
       {0x41, 0x0D, "\x0d"}, {0, 0x0D, "\x0d"}, {0, 0x7F, "\x7f"}, {0, 0xFF, "\xff"},
       {0, 0x12, "\x12"}, {0, 'A', "A"}, {0, 0x00, std::string(1, '\0')},
+      {0, 0x00, "\x18\x40", true}, {0, 0x12, "\x18\x52", true}, {0, 0x1F, "\x18\x5f", true},
+      {0, 0x0D, "\x18\x4d", true}, {0, 0x81, "\x18\xc1", true}, {0, 0x9F, "\x18\xdf", true},
+      {0, 0x11, "\x18\x51", true}, {0, 0x20, " ", true}, {0, 0x7F, "\x7f", true}, {0, 0xA0, "\xa0", true},
   };
   for (const Case& c : cases) {
     Line l;
     l.s.last_sent = c.last;
+    l.s.tx_escape_controls = c.controls;
     ZSendEscaped(l.s, c.byte);
-    EXPECT_EQ(Hex(l.link.Sent()), Hex(c.wire)) << "byte " << int(c.byte) << " after " << int(c.last);
+    EXPECT_EQ(Hex(l.link.Sent()), Hex(c.wire))
+        << "byte " << int(c.byte) << " after " << int(c.last) << (c.controls ? ", controls escaped" : "");
   }
 }
 
 TEST(ZmodemEscaping, EveryByteSurvivesTheRoundTrip) {
-  Line l;
-  for (int i = 0; i < 2; ++i)
-    for (int b = 0; b < 256; ++b) ZSendEscaped(l.s, static_cast<uint8_t>(b));
-  l.link.Feed(l.link.TakeSent());
-  for (int i = 0; i < 2; ++i)
-    for (int b = 0; b < 256; ++b) ASSERT_EQ(ZReadEscaped(l.s), b);
-  EXPECT_EQ(l.link.Unread(), 0u);
+  for (bool controls : {false, true}) {
+    Line l;
+    l.s.tx_escape_controls = controls;
+    for (int i = 0; i < 2; ++i)
+      for (int b = 0; b < 256; ++b) ZSendEscaped(l.s, static_cast<uint8_t>(b));
+    l.link.Feed(l.link.TakeSent());
+    for (int i = 0; i < 2; ++i)
+      for (int b = 0; b < 256; ++b) ASSERT_EQ(ZReadEscaped(l.s), b) << (controls ? "controls escaped" : "");
+    EXPECT_EQ(l.link.Unread(), 0u);
+  }
 }
 
 TEST(ZmodemEscaping, ReaderTable) {

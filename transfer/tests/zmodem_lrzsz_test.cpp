@@ -122,6 +122,17 @@ TEST_F(UsToRz, OneFileWithTheZfinExchange) {
   EXPECT_EQ(LastZmodemStats().retries, 0u);
 }
 
+TEST_F(UsToRz, ReceiverThatAsksForEveryControlCharacterEscaped) {
+  // rz -e drops every control character that comes unescaped.
+  const std::string data = AllByteValues(16) + RandomBytes(40'000, 9);
+  WriteFile(local_ / "CTL.BIN", data);
+  Connect("rz -b -e");
+  EXPECT_TRUE(ZmodemSend("C:\\CTL.BIN", true, 1, 115000));
+  EXPECT_EQ(peer_->Wait(20), 0);
+  EXPECT_EQ(ReadFile(remote_ / "ctl.bin"), data);
+  EXPECT_EQ(LastZmodemStats().retries, 0u);
+}
+
 TEST_F(UsToRz, EndingWithTheCancelSequenceKeepsTheFile) {
   const std::string data = RandomBytes(30'000, 7);
   WriteFile(local_ / "MENU.BIN", data);

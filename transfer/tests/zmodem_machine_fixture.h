@@ -1,6 +1,6 @@
-// A booted machine without serial lines for sessions on a MemoryLink:
-// drive C: is a fresh folder that is also the current directory, video
-// memory is there to draw the status window into.
+// A booted machine without serial lines for sessions on a MemoryLink with
+// DOS files: drive C: is a fresh folder that is also the current
+// directory, video memory is there to draw the status window into.
 #pragma once
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -12,6 +12,8 @@
 
 #include "platform/machine.h"
 #include "transfer/tests/zmodem_script.h"
+#include "transfer/zmodem_dos_files.h"
+#include "transfer/zmodem_window.h"
 #include "ui/screen.h"
 #include "ui/toolkit.h"
 
@@ -38,6 +40,12 @@ class MachineTest : public ::testing::Test {
     z_ = std::make_unique<Line>();
     z_->s.speed = 19200;
   }
+  // The session's status window at that speed, drawn when shown.
+  void UseWindow(WindowKind kind, uint32_t speed, bool shown) {
+    z_->s.speed = speed;
+    z_->window = StatusWindow(kind, speed, shown);
+    z_->window.Draw();
+  }
   void TearDown() override {
     pc::ResetMachine();
     fs::current_path(old_cwd_);
@@ -60,7 +68,9 @@ class MachineTest : public ::testing::Test {
 
   struct Line {
     MemoryLink link;
-    ZSession s{link};
+    StatusWindow window{WindowKind::kDownload, 19200, false};
+    DosFiles files;
+    ZSession s{link, window};
   };
   fs::path dir_, old_cwd_;
   std::unique_ptr<Line> z_;

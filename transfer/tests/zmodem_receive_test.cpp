@@ -7,7 +7,6 @@
 #include "transfer/tests/zmodem_machine_fixture.h"
 #include "transfer/zmodem_file_info.h"
 #include "transfer/zmodem_receive.h"
-#include "transfer/zmodem_status.h"
 #include "transfer/zmodem_trace.h"
 
 namespace tolvan::zmodem {
@@ -104,7 +103,7 @@ class ReceiverTest : public MachineTest {
  protected:
   bool Receive(const std::string& script, std::string_view directory = "") {
     z_->link.Feed(script);
-    return ReceiveSession(z_->s, directory);
+    return ReceiveSession(z_->s, z_->files, directory);
   }
   // Every file under the drive, as relative paths.
   std::vector<std::string> Files() {
@@ -199,8 +198,7 @@ TEST_F(ReceiverTest, FullDiskKeepsWhatWasWritten) {
   bool ok = false;
   {
     testsupport::FileSizeLimit full(4096);
-    z_->s.display = true;
-    ZDrawWindow(z_->s);
+    UseWindow(WindowKind::kDownload, 19200, true);
     ZTrace trace;
     trace.Create();
     z_->s.trace = &trace;
@@ -280,8 +278,7 @@ TEST_F(ReceiverTest, EscapeWhileWritingCancelsAndKeepsThePart) {
   const std::string head = FileHeader("p.bin", data.size()) + Bin(ZDATA, Pos(0)) + Sub(data.substr(0, 1024), ZCRCG);
   // Pressed while the second subpacket comes in: its write finds the key.
   z_->link.PressEscapeAfterReading(head.size() + 10);
-  z_->s.display = true;
-  ZDrawWindow(z_->s);
+  UseWindow(WindowKind::kDownload, 19200, true);
   EXPECT_FALSE(Receive(head + FileData(data).substr(Bin(ZDATA, Pos(0)).size() + Sub(data.substr(0, 1024), ZCRCG).size())));
   EXPECT_EQ(Read(dir_ / "P.BIN"), data.substr(0, 1024));
   EXPECT_NE(z_->link.Sent().find(std::string(8, '\x18')), std::string::npos);
@@ -292,8 +289,7 @@ TEST_F(ReceiverTest, SilentReceiveDrawsOnlyTheApproximateTime) {
   ui::ScreenClear(0x07, '.');
   std::vector<std::string> before;
   for (int y = 1; y <= 25; ++y) before.push_back(Row(y));
-  z_->s.display = false;
-  z_->s.speed = 2400;
+  UseWindow(WindowKind::kDownload, 2400, false);
   const std::string data(36'000, 's');
   EXPECT_TRUE(Receive(FileHeader("sales.pcx", data.size()) + FileData(data) + kEnd));
   for (int y = 1; y <= 25; ++y) {
@@ -305,9 +301,7 @@ TEST_F(ReceiverTest, SilentReceiveDrawsOnlyTheApproximateTime) {
 }
 
 TEST_F(ReceiverTest, DownloadWindowShowsTheFile) {
-  z_->s.display = true;
-  z_->s.speed = 2400;
-  ZDrawWindow(z_->s);
+  UseWindow(WindowKind::kDownload, 2400, true);
   const std::string data(3000, 'x');
   EXPECT_TRUE(Receive(FileHeader("window.dat", data.size(), 1, 1686858330) + FileData(data) + kEnd));
   EXPECT_NE(Row(5).find("ZModem Download"), std::string::npos);

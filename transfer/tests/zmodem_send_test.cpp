@@ -8,10 +8,10 @@
 #include <ctime>
 #include <random>
 
+#include "transfer/tests/transfer_records.h"
 #include "transfer/tests/zmodem_machine_fixture.h"
 #include "transfer/zmodem_file_info.h"
 #include "transfer/zmodem_send.h"
-#include "transfer/zmodem_status.h"
 
 namespace tolvan::zmodem {
 namespace {
@@ -81,7 +81,7 @@ class SenderTest : public MachineTest {
   }
   bool Send(ScriptedReceiver& r, bool finish = true) {
     z_->link.SetPeer(std::ref(r));
-    return SendSession(z_->s, "C:\\SEND.BIN", finish);
+    return SendSession(z_->s, z_->files, "C:\\SEND.BIN", finish);
   }
   std::string file_;
 };
@@ -246,14 +246,53 @@ TEST_F(SenderTest, NoReceiverAnswer) {
   for (const Case& c : cases) {
     Fresh();
     z_->link.Feed(c.answer);
-    EXPECT_FALSE(SendSession(z_->s, "C:\\SEND.BIN", true)) << c.what;
+    EXPECT_FALSE(SendSession(z_->s, z_->files, "C:\\SEND.BIN", true)) << c.what;
+  }
+}
+
+// DOS files that fail where a case wants.
+struct FaultyFiles : DosFiles {
+  int reads_left = -1;  // reads that succeed before every one fails; -1: none fails
+  bool seeks_fail = false;
+  bool Read(uint8_t* buffer, uint16_t max, uint16_t& got) override {
+    if (reads_left == 0) return false;
+    if (reads_left > 0) --reads_left;
+    return DosFiles::Read(buffer, max, got);
+  }
+  bool Seek(uint32_t position) override { return !seeks_fail && DosFiles::Seek(position); }
+};
+
+TEST_F(SenderTest, FileFaultsEndTheSendAsFailed) {
+  struct Case {
+    const char* what;
+    int reads_left;
+    bool seeks_fail;
+    size_t data_sent;
+    std::string sent_last;  // the tail of what the sender wrote
+  } cases[] = {
+      {"a read fails midway", 3, false, 3 * 1024, std::string(8, '\x18') + std::string(10, '\b')},
+      {"the start position cannot be set", -1, true, 0, script::Hex(ZFERR, script::Flags(ZCRESUM)) + std::string(8, '\x18') + std::string(10, '\b')},
+  };
+  for (const Case& c : cases) {
+    Fresh();
+    ScriptedReceiver r;
+    FaultyFiles files;
+    files.reads_left = c.reads_left;
+    files.seeks_fail = c.seeks_fail;
+    z_->link.SetPeer(std::ref(r));
+    RecordedTransfers();
+    EXPECT_TRUE(SendSession(z_->s, files, "C:\\SEND.BIN", true)) << c.what;
+    r(z_->link);  // what came after the receiver's last wait
+    EXPECT_EQ(r.data, file_.substr(0, c.data_sent)) << c.what;
+    const std::string& sent = z_->link.Sent();
+    ASSERT_GE(sent.size(), c.sent_last.size()) << c.what;
+    EXPECT_EQ(sent.substr(sent.size() - c.sent_last.size()), c.sent_last) << c.what;
+    EXPECT_EQ(RecordedTransfers(), std::vector<std::string>{"ZModem upload SEND.BIN failed"}) << c.what;
   }
 }
 
 TEST_F(SenderTest, UploadWindow) {
-  z_->s.display = true;
-  z_->s.window = WindowKind::kUpload;
-  ZDrawWindow(z_->s);
+  UseWindow(WindowKind::kUpload, 19200, true);
   ScriptedReceiver r;
   r.flags = CANFDX;
   EXPECT_TRUE(Send(r));

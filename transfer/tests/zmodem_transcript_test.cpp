@@ -4,11 +4,13 @@
 // session waits for input. The frames, escapes and checks come from lrzsz,
 // not from our writers, so a fault our frame writer and reader share shows
 // here; and the checks our sender puts on headers and subpackets must be
-// the ones sz put on the same bytes.
+// the ones sz put on the same bytes, and what sz escaped (all control
+// characters, when rz asked so) we escape too.
 #include <gtest/gtest.h>
 
 #include <fstream>
 #include <map>
+#include <set>
 #include <sstream>
 
 #include "platform/dos.h"
@@ -99,6 +101,14 @@ std::string Content(const Frame& f) {
   return "header " + std::to_string(f.type) + std::string(f.header.begin(), f.header.end());
 }
 
+// The control characters a stream carries plain, by their low seven bits.
+std::set<int> PlainControls(const std::string& stream) {
+  std::set<int> found;
+  for (const char c : stream)
+    if ((c & 0x60) == 0) found.insert(c & 0x7F);
+  return found;
+}
+
 const char* const kSessions[] = {"sz-to-rz", "sz-to-rz-escaped", "sz-crc16-to-rz", "sz-window-to-rz",
                                  "sz-two-files-to-rz"};
 
@@ -114,7 +124,7 @@ TEST_F(TranscriptTest, ReceiverTakesWhatSzSent) {
     ASSERT_FALSE(t.files.empty());
     Replay sz(t, 'S');
     z_->link.SetPeer(std::ref(sz));
-    EXPECT_TRUE(ReceiveSession(z_->s, "C:\\IN"));
+    EXPECT_TRUE(ReceiveSession(z_->s, z_->files, "C:\\IN"));
     EXPECT_TRUE(sz.Done()) << "sz's part of the session was not all read";
     EXPECT_EQ(z_->s.check_failures, 0u);
     EXPECT_EQ(z_->s.retries, 0u);
@@ -143,7 +153,7 @@ TEST_F(TranscriptTest, SenderFollowsWhatRzSent) {
     Write(dir_ / "SAMPLE.BIN", data);
     Replay rz(t, 'R');
     z_->link.SetPeer(std::ref(rz));
-    EXPECT_TRUE(SendSession(z_->s, "SAMPLE.BIN", true));
+    EXPECT_TRUE(SendSession(z_->s, z_->files, "SAMPLE.BIN", true));
     EXPECT_TRUE(rz.Done()) << "rz's part of the session was not all read";
     EXPECT_EQ(z_->s.retries, 0u);
 
@@ -175,6 +185,8 @@ TEST_F(TranscriptTest, SenderFollowsWhatRzSent) {
     EXPECT_EQ(sent_data, data);
     // ZDATA, ZEOF and the three subpackets at least.
     EXPECT_GE(compared, 5);
+    const std::set<int> sz_plain = PlainControls(t.Written('S'));
+    for (const int c : PlainControls(z_->link.Sent())) EXPECT_TRUE(sz_plain.count(c)) << "sent plain: " << c;
   }
 }
 
