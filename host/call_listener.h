@@ -19,7 +19,6 @@ class CallListener {
 
   // Listening on (bound again if it was off) or off.
   void SetListening(bool on);
-  bool listening() const { return static_cast<bool>(socket_); }
   // Takes a call that came in, if the socket is listening and none waits yet.
   void Accept();
   bool HasCaller() const { return static_cast<bool>(caller_); }
@@ -30,7 +29,6 @@ class CallListener {
 
   int PollFd() const { return caller_ ? caller_.get() : socket_.get(); }
   short PollEvents() const;
-  const std::string& address_text() const { return text_; }
 
  private:
   bool Bind(std::string& error);

@@ -148,10 +148,7 @@ bool HeadlessFrontEnd::OnStall() {
   return !steps_.empty() || !KeyboardBufferEmpty();
 }
 
-void HeadlessFrontEnd::Tone(unsigned hz) {
-  tone_ = hz;
-  tones_.push_back(hz);
-}
+void HeadlessFrontEnd::Tone(unsigned hz) { tones_.push_back(hz); }
 
 // ---- Screen ----
 

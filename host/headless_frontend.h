@@ -87,8 +87,6 @@ class HeadlessFrontEnd : public pc::FrontEnd {
   bool CursorHidden() const;
 
   // ---- What the program did ----
-  int presents() const { return presents_; }
-  unsigned tone() const { return tone_; }
   const std::vector<unsigned>& tones() const { return tones_; }  // every change, 0 = off
   std::string host_output() const { return host_output_; }
   int suspends() const { return suspends_; }
@@ -97,7 +95,7 @@ class HeadlessFrontEnd : public pc::FrontEnd {
 
   // pc::FrontEnd
   void PollInput() override;
-  void Present() override { ++presents_; }
+  void Present() override {}
   void Suspend() override { ++suspends_; }
   void Resume() override { ++resumes_; }
   void Tone(unsigned hz) override;
@@ -114,8 +112,7 @@ class HeadlessFrontEnd : public pc::FrontEnd {
 
   std::deque<Step> steps_;
   std::function<void()> stall_;
-  int presents_ = 0, suspends_ = 0, resumes_ = 0, stalls_ = 0, steps_run_ = 0;
-  unsigned tone_ = 0;
+  int suspends_ = 0, resumes_ = 0, stalls_ = 0, steps_run_ = 0;
   std::vector<unsigned> tones_;
   std::string host_output_;
 };

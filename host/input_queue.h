@@ -21,7 +21,6 @@ class InputQueue {
   }
   // Moves what fits on; called at every input poll.
   void Deliver();
-  void Clear() { queue_.clear(); }
   bool empty() const { return queue_.empty(); }
 
  private:

@@ -53,13 +53,6 @@ class KeyDecoder {
   // a valid sequence is 8-bit meta (Alt). With false every byte >= 0x80 is
   // meta.
   void SetUtf8(bool utf8) { utf8_ = utf8; }
-  // Mouse buttons currently held, as reported so far.
-  uint8_t buttons() const { return buttons_; }
-  void Reset() {
-    pending_.clear();
-    buttons_ = 0;
-    skipping_ = false;
-  }
 
  private:
   // What one parse step made of the bytes at the front of the input.

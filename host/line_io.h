@@ -25,7 +25,6 @@ class ByteQueue {
  public:
   explicit ByteQueue(size_t capacity) : buffer_(capacity) {}
   size_t size() const { return size_; }
-  size_t capacity() const { return buffer_.size(); }
   size_t space() const { return buffer_.size() - size_; }
   bool empty() const { return size_ == 0; }
   void clear() { head_ = size_ = 0; }

@@ -4,6 +4,8 @@
 #include <cctype>
 #include <cstdio>
 
+#include "host/sorted_table.h"
+
 namespace host {
 
 namespace {
@@ -159,100 +161,115 @@ ModemRequest HayesCommands::Execute(std::string_view line, std::string& out) {
   return request;
 }
 
+// A command letter, the largest decimal argument it takes (kOwnSyntax: it
+// reads the rest of the line itself) and its action. The letters are the
+// keys of two sorted tables: the basic set, and the extended set after '&'.
+struct HayesCommands::Command {
+  static constexpr int kOwnSyntax = -1;
+  struct Line {  // the line an action runs in, at the place after its argument
+    std::string_view text;
+    size_t& pos;
+    ModemRequest& request;
+    std::string& out;
+    void EndLine() const { pos = text.size(); }
+  };
+
+  char key;
+  int max_argument;
+  // false: ERROR. None for the letters accepted and ignored (speaker,
+  // pulse or tone, waits, flow control and stored profiles).
+  bool (*run)(HayesCommands& modem, int n, const Line& at);
+};
+
+const HayesCommands::Command* HayesCommands::FindCommand(char letter, bool extended) {
+  using Line = Command::Line;
+  constexpr int kOwn = Command::kOwnSyntax;
+  static constexpr Command kBasic[] = {
+      {'A', kOwn,
+       [](HayesCommands&, int, const Line& at) {
+         at.request.call = ModemRequest::Call::kAnswer;
+         at.EndLine();
+         return true;
+       }},
+      {'B', 9, nullptr},
+      {'D', kOwn,
+       [](HayesCommands&, int, const Line& at) {
+         at.request.call = ModemRequest::Call::kDial;
+         at.request.dial_string = std::string(at.text.substr(at.pos));
+         at.EndLine();
+         return true;
+       }},
+      {'E', 1, [](HayesCommands& m, int n, const Line&) { m.echo_ = n == 1; return true; }},
+      {'H', 1,
+       [](HayesCommands&, int n, const Line& at) {
+         if (n == 0) at.request.hang_up = true;
+         return true;
+       }},
+      {'I', 9, [](HayesCommands& m, int, const Line& at) { m.Info(kIdentification, at.out); return true; }},
+      {'L', 9, nullptr},
+      {'M', 9, nullptr},
+      {'N', 9, nullptr},
+      {'O', 1,
+       [](HayesCommands&, int, const Line& at) {
+         at.request.call = ModemRequest::Call::kOnline;
+         at.EndLine();
+         return true;
+       }},
+      {'P', 9, nullptr},
+      {'Q', 1, [](HayesCommands& m, int n, const Line&) { m.quiet_ = n == 1; return true; }},
+      {'S', kOwn, [](HayesCommands& m, int, const Line& at) { return m.Register(at.text, at.pos, at.out); }},
+      {'T', 9, nullptr},
+      {'V', 1, [](HayesCommands& m, int n, const Line&) { m.verbose_ = n == 1; return true; }},
+      {'W', 9, nullptr},
+      {'X', 4, [](HayesCommands& m, int n, const Line&) { m.result_set_ = n; return true; }},
+      {'Y', 9, nullptr},
+      {'Z', 9,
+       [](HayesCommands& m, int, const Line& at) {
+         m.Reset();
+         at.request.hang_up = true;
+         at.EndLine();  // Z ends the line, as on the modems it imitates
+         return true;
+       }},
+  };
+  static constexpr Command kExtended[] = {
+      {'C', 1, [](HayesCommands& m, int n, const Line&) { m.dcd_follows_ = n == 1; return true; }},
+      {'D', 3, [](HayesCommands& m, int n, const Line&) { m.dtr_mode_ = n; return true; }},
+      {'F', 0, [](HayesCommands& m, int, const Line&) { m.Reset(); return true; }},
+      {'K', 9, nullptr},
+      {'S', 9, nullptr},
+      {'W', 9, nullptr},
+  };
+  static_assert(SortedByKey(kBasic) && SortedByKey(kExtended));
+  return extended ? FindByKey(kExtended, letter) : FindByKey(kBasic, letter);
+}
+
 // Runs the command at pos and moves pos past it; false for an error.
 bool HayesCommands::RunCommand(std::string_view line, size_t& pos, ModemRequest& request, std::string& out) {
-  char command = Upper(line[pos++]);
+  bool extended = line[pos] == '&';
+  if (extended && ++pos >= line.size()) return false;
+  const Command* command = FindCommand(Upper(line[pos++]), extended);
+  if (command == nullptr) return false;
   int n = 0;
-  if (command == '&') {
-    if (pos >= line.size()) return false;
-    char ext = Upper(line[pos++]);
-    switch (ext) {
-      case 'C':
-        if (!Number(line, pos, 1, n)) return false;
-        dcd_follows_ = n == 1;
-        return true;
-      case 'D':
-        if (!Number(line, pos, 3, n)) return false;
-        dtr_mode_ = n;
-        return true;
-      case 'F':
-        if (!Number(line, pos, 0, n)) return false;
-        Reset();
-        return true;
-      case 'K': case 'S': case 'W':
-        return Number(line, pos, 9, n);
-      default:
-        return false;
-    }
+  if (command->max_argument != Command::kOwnSyntax && !Number(line, pos, command->max_argument, n)) return false;
+  return command->run == nullptr || command->run(*this, n, Command::Line{line, pos, request, out});
+}
+
+// Sn=v sets register n, Sn? shows it, Sn alone is accepted.
+bool HayesCommands::Register(std::string_view line, size_t& pos, std::string& out) {
+  int reg = 0;
+  if (!Number(line, pos, sreg::kCount - 1, reg)) return false;
+  if (pos < line.size() && line[pos] == '=') {
+    ++pos;
+    int value = 0;
+    if (!Number(line, pos, 255, value)) return false;
+    SetS(reg, static_cast<uint8_t>(value));
+  } else if (pos < line.size() && line[pos] == '?') {
+    ++pos;
+    char text[8];
+    std::snprintf(text, sizeof text, "%03u", static_cast<unsigned>(S(reg)));
+    Info(text, out);
   }
-  switch (command) {
-    case 'A':
-      request.call = ModemRequest::Call::kAnswer;
-      pos = line.size();
-      return true;
-    case 'D':
-      request.call = ModemRequest::Call::kDial;
-      request.dial_string = std::string(line.substr(pos));
-      pos = line.size();
-      return true;
-    case 'E':
-      if (!Number(line, pos, 1, n)) return false;
-      echo_ = n == 1;
-      return true;
-    case 'H':
-      if (!Number(line, pos, 1, n)) return false;
-      if (n == 0) request.hang_up = true;
-      return true;
-    case 'I':
-      if (!Number(line, pos, 9, n)) return false;
-      Info(kIdentification, out);
-      return true;
-    case 'O':
-      if (!Number(line, pos, 1, n)) return false;
-      request.call = ModemRequest::Call::kOnline;
-      pos = line.size();
-      return true;
-    case 'Q':
-      if (!Number(line, pos, 1, n)) return false;
-      quiet_ = n == 1;
-      return true;
-    case 'V':
-      if (!Number(line, pos, 1, n)) return false;
-      verbose_ = n == 1;
-      return true;
-    case 'X':
-      if (!Number(line, pos, 4, n)) return false;
-      result_set_ = n;
-      return true;
-    case 'Z':
-      if (!Number(line, pos, 9, n)) return false;
-      Reset();
-      request.hang_up = true;
-      pos = line.size();  // Z ends the line, as on the modems it imitates
-      return true;
-    case 'S': {
-      int reg = 0;
-      if (!Number(line, pos, sreg::kCount - 1, reg)) return false;
-      if (pos < line.size() && line[pos] == '=') {
-        ++pos;
-        if (!Number(line, pos, 255, n)) return false;
-        s_[static_cast<size_t>(reg)] = static_cast<uint8_t>(n);
-        return true;
-      }
-      if (pos < line.size() && line[pos] == '?') {
-        ++pos;
-        char text[8];
-        std::snprintf(text, sizeof text, "%03u", static_cast<unsigned>(S(reg)));
-        Info(text, out);
-        return true;
-      }
-      return true;
-    }
-    case 'B': case 'L': case 'M': case 'N': case 'P': case 'T': case 'W': case 'Y':
-      return Number(line, pos, 9, n);
-    default:
-      return false;
-  }
+  return true;
 }
 
 }  // namespace host

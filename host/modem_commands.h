@@ -65,8 +65,12 @@ class HayesCommands {
   bool dcd_follows_carrier() const { return dcd_follows_; }  // &C1
 
  private:
+  struct Command;  // one command letter and what it does (modem_commands.cpp)
+  static const Command* FindCommand(char letter, bool extended);
+
   ModemRequest Execute(std::string_view line, std::string& out);
   bool RunCommand(std::string_view line, size_t& pos, ModemRequest& request, std::string& out);
+  bool Register(std::string_view line, size_t& pos, std::string& out);
   void Info(std::string_view text, std::string& out) const;
 
   std::array<uint8_t, sreg::kCount> s_{};

@@ -5,8 +5,8 @@
 
 namespace host {
 
-ModemLine::ModemLine(PhoneBook book, std::unique_ptr<CallListener> listener)
-    : book_(std::move(book)), listener_(std::move(listener)) {
+ModemLine::ModemLine(PhoneBook book, std::unique_ptr<CallListener> listener, Clock clock)
+    : book_(std::move(book)), listener_(std::move(listener)), clock_(clock) {
   link_.SetReading(false);
 }
 
@@ -42,7 +42,7 @@ void ModemLine::Transmit(const uint8_t* data, size_t count) {
         EndCall(ModemResult::kNoCarrier);
         break;
       case Mode::kOnline: {
-        uint64_t now = LineClockMicros();
+        uint64_t now = clock_();
         for (size_t j = i; j < count; ++j) escape_.Byte(data[j], now, commands_.S(sreg::kEscapeChar), GuardMicros());
         link_.Write(data + i, count - i);
         UpdateAnswering();
@@ -75,7 +75,7 @@ void ModemLine::CommandByte(uint8_t b) {
       if (mode_ == Mode::kOnlineCommand && link_.state() == NetLink::State::kConnected) {
         Say(ModemResult::kConnect);
         mode_ = Mode::kOnline;
-        escape_.Start(LineClockMicros());
+        escape_.Start(clock_());
       } else {
         Say(ModemResult::kNoCarrier);
       }
@@ -126,7 +126,7 @@ void ModemLine::CheckCall() {
       if (mode_ == Mode::kDialing) {
         Say(ModemResult::kConnect);
         mode_ = Mode::kOnline;
-        escape_.Start(LineClockMicros());
+        escape_.Start(clock_());
       }
       return;
     case NetLink::State::kFailed: {
@@ -155,13 +155,13 @@ void ModemLine::CheckCall() {
 
 void ModemLine::Service(short /*revents*/) {
   link_.Service();
-  if (mode_ == Mode::kOnline && escape_.Due(LineClockMicros(), GuardMicros())) {
-    escape_.Start(LineClockMicros());
+  if (mode_ == Mode::kOnline && escape_.Due(clock_(), GuardMicros())) {
+    escape_.Start(clock_());
     mode_ = Mode::kOnlineCommand;
     Say(ModemResult::kOk);
   }
   if (mode_ != Mode::kCommand) CheckCall();
-  if (listener_) ServiceAnswering(LineClockMicros());
+  if (listener_) ServiceAnswering(clock_());
   UpdateAnswering();
 }
 
@@ -206,7 +206,7 @@ void ModemLine::Answer() {
   link_.Accept(std::move(caller), WireMode::kDetect);
   mode_ = Mode::kOnline;
   Say(ModemResult::kConnect);
-  escape_.Start(LineClockMicros());
+  escape_.Start(clock_());
 }
 
 uint64_t ModemLine::NextDeadline() const {
@@ -217,7 +217,7 @@ uint64_t ModemLine::NextDeadline() const {
   if (mode_ == Mode::kOnline) sooner(escape_.Deadline(GuardMicros()));
   if (listener_ && listener_->HasCaller() && mode_ == Mode::kCommand) {
     sooner(next_ring_us_);
-    if (ring_on_until_us_ > LineClockMicros()) sooner(ring_on_until_us_);
+    if (ring_on_until_us_ > clock_()) sooner(ring_on_until_us_);
   }
   return deadline;
 }
@@ -260,7 +260,7 @@ pc::ModemLines ModemLine::Status() const {
   bool connected = (mode_ == Mode::kOnline || mode_ == Mode::kOnlineCommand) &&
                    link_.state() == NetLink::State::kConnected;
   lines.dcd = connected || !commands_.dcd_follows_carrier();
-  lines.ri = listener_ && listener_->HasCaller() && mode_ == Mode::kCommand && LineClockMicros() < ring_on_until_us_;
+  lines.ri = listener_ && listener_->HasCaller() && mode_ == Mode::kCommand && clock_() < ring_on_until_us_;
   return lines;
 }
 

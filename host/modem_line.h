@@ -44,7 +44,13 @@ class ModemLine : public pc::LineBackend {
   static constexpr uint64_t kRingPeriodMicros = 6'000'000;
   static constexpr uint64_t kRingOnMicros = 2'000'000;
 
-  explicit ModemLine(PhoneBook book, std::unique_ptr<CallListener> listener = nullptr);
+  // The clock of the modem's own timers (the escape's guard time, the
+  // rings): LineClockMicros, or in tests one they can move on. A call's
+  // deadline is the link's, on LineClockMicros.
+  using Clock = uint64_t (*)();
+
+  explicit ModemLine(PhoneBook book, std::unique_ptr<CallListener> listener = nullptr,
+                     Clock clock = LineClockMicros);
 
   size_t Receive(uint8_t* buffer, size_t max) override;
   void Transmit(const uint8_t* data, size_t count) override;
@@ -62,7 +68,6 @@ class ModemLine : public pc::LineBackend {
 
   Mode mode() const { return mode_; }
   const NetLink& link() const { return link_; }
-  const HayesCommands& commands() const { return commands_; }
 
  private:
   void CommandByte(uint8_t b);
@@ -82,6 +87,7 @@ class ModemLine : public pc::LineBackend {
 
   PhoneBook book_;
   std::unique_ptr<CallListener> listener_;
+  Clock clock_;
   uint64_t next_ring_us_ = 0;
   uint64_t ring_on_until_us_ = 0;
   HayesCommands commands_;

@@ -48,7 +48,6 @@ class NetLink {
   const std::string& error() const { return error_; }
   bool telnet_active() const { return telnet_active_; }
   const TelnetCodec& telnet() const { return telnet_; }
-  WireMode mode() const { return mode_; }
 
   // The terminal's size, for the far end's pty (SSH) or window (rlogin).
   void SetTerminalSize(int columns, int rows);
@@ -65,7 +64,6 @@ class NetLink {
   // Bytes for the far end; what does not fit the outbox is dropped (the
   // line reports not clear to send well before that).
   void Write(const uint8_t* data, size_t count);
-  size_t Unsent() const { return outbox_.size(); }
   bool ClearToSend() const { return outbox_.size() < kOutboxHighWater; }
 
   int PollFd() const;

@@ -27,8 +27,6 @@ class RloginCodec {
   // The terminal's size now; sent when the server has asked for it.
   void SetWindow(int columns, int rows, std::vector<uint8_t>& wire);
 
-  bool answered() const { return answered_; }
-  bool window_requested() const { return window_requested_; }
 
  private:
   void AppendWindow(std::vector<uint8_t>& wire) const;

@@ -90,10 +90,7 @@ size_t SerialLine::Receive(uint8_t* buffer, size_t max) { return rts_ ? inbox_.P
 
 void SerialLine::Transmit(const uint8_t* data, size_t count) {
   outbox_.Push(data, count);
-  if (!FlushQueue(fd_.get(), outbox_, FdKind::kFile)) {
-    last_error_ = std::string("write: ") + std::strerror(errno);
-    outbox_.clear();
-  }
+  if (!FlushQueue(fd_.get(), outbox_, FdKind::kFile)) outbox_.clear();
 }
 
 short SerialLine::PollEvents() const {
@@ -169,7 +166,7 @@ void SerialLine::SetFormat(const pc::LineFormat& format) {
   termios tio{};
   if (tcgetattr(fd_.get(), &tio) != 0) return;
   FormatToTermios(format, tio);
-  if (tcsetattr(fd_.get(), TCSANOW, &tio) != 0) last_error_ = std::string("tcsetattr: ") + std::strerror(errno);
+  tcsetattr(fd_.get(), TCSANOW, &tio);
 }
 
 void SerialLine::SetBreak(bool on) {

@@ -37,8 +37,6 @@ class SerialLine : public pc::LineBackend {
   int DirectChildFd() const override { return fd_.get(); }
   const char* Describe() const override { return description_.c_str(); }
 
-  const std::string& last_error() const { return last_error_; }
-
  private:
   SerialLine(UniqueFd fd, std::string device);
   void Fill();
@@ -55,7 +53,6 @@ class SerialLine : public pc::LineBackend {
   bool hung_up_ = false;
   uint64_t retry_at_ = 0;
   static constexpr uint64_t kHangUpRetryMicros = 250'000;
-  std::string last_error_;
 };
 
 // The termios speed constant nearest to bps (115000 gives 115200).

@@ -28,7 +28,6 @@ class TypedAnswer {
   // that ends it) goes to shown. True once the answer is complete.
   bool Take(ByteQueue& typed, ByteQueue& shown);
 
-  bool active() const { return active_; }
   bool secret() const { return active_ && !echo_; }
   const std::string& text() const { return text_; }
   // Overwrites and forgets the answer.

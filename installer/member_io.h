@@ -51,9 +51,7 @@ class MemberIo {
   // Resets the reader, the output buffer and the running CRC for a member.
   void Start(const Member& member, ReadBlock read, WriteBlock write, Progress progress = {});
 
-  const Member& member() const { return member_; }
   uint16_t flags() const { return member_.flags; }
-  uint32_t uncompressed_size() const { return member_.uncompressed_size; }
 
   // ---- Input ----
   // Set when a read wanted more data than the member has.

@@ -28,12 +28,8 @@ void Form::SetTitle(std::string_view title) {
   window_->SetTitle(title);
 }
 
-void Form::SetColours(const FieldColours& colours) {
-  colours_ = colours;
-  own_colours_ = true;
-}
-
-const FieldColours& Form::colours() const { return own_colours_ ? colours_ : FormFieldColours(); }
+// The toolkit's field colours at the time the form is drawn.
+const FieldColours& Form::colours() const { return FormFieldColours(); }
 
 void Form::SetHelpLine(int x, int y, int width, uint8_t attr) {
   help_x_ = x;
@@ -140,11 +136,6 @@ void Form::SetFocus(int id) {
       return;
     }
   }
-}
-
-void Form::SetFocus(FormField& field) {
-  for (size_t i = 0; i < fields_.size(); ++i)
-    if (fields_[i].get() == &field) FocusTo(i, true);
 }
 
 bool Form::FocusTo(size_t index, bool by_keyboard) {

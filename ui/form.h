@@ -86,8 +86,6 @@ class FormField {
   const std::string& help() const { return help_; }
   int x() const { return x_; }
   int y() const { return y_; }
-  int width() const { return width_; }
-  int height() const { return height_; }
   void SetEnabled(bool on) { enabled_ = on; }
 
   // ---- For kinds of their own ----
@@ -143,7 +141,6 @@ class TextField : public FormField {
   void SetCase(int setting);                 // kCaseAsTyped ... kCaseProper
   void SetAllowed(std::string_view chars);   // empty: every character
   void SetRefused(std::string_view chars);
-  int max_length() const { return max_length_; }
 
   void Draw(const FieldColours& colours, bool focused) override;
   void Enter(bool by_keyboard) override;
@@ -196,7 +193,6 @@ class RadioField : public FormField {
   RadioField(int x, int y, int width, int height, std::string_view title, int hot_key, int id,
              std::string_view help);
   void AddOption(std::string_view text);  // "~" marks a hot letter of the option
-  size_t Count() const { return options_.size(); }
   int Value() const { return value_; }  // 1-based
   void SetValue(int n);                 // outside 1..Count: unchanged
 
@@ -235,7 +231,6 @@ class ListField : public FormField {
   ListField(int x, int y, int width, int height, std::string_view label, int hot_key, int id,
             std::string_view help);
   void SetList(StringList* list);  // not owned
-  StringList* list() const { return list_; }
   size_t Current() const;
   void SetCurrent(size_t n);
   // Enter or a double click on an item (default: none, Enter moves on).
@@ -272,9 +267,6 @@ class Form {
   void SetTitle(std::string_view title);
   Window* window() { return window_.get(); }
 
-  // Colours of this form; by default the toolkit's field colours at the time
-  // the form is drawn.
-  void SetColours(const FieldColours& colours);
   // Where the focused field's help line goes, padded with blanks to width
   // (default row 25, column 1, 80 wide, in the help colour). A form none of
   // whose fields has help leaves the row alone.
@@ -325,9 +317,6 @@ class Form {
   FormField* focus() const;
   int FocusId() const;
   void SetFocus(int id);  // the first field with that id
-  void SetFocus(FormField& field);
-  size_t Count() const { return fields_.size(); }
-  FormField& Field(size_t index) const { return *fields_[index]; }
   const FieldColours& colours() const;
 
  private:
@@ -349,8 +338,6 @@ class Form {
   std::vector<EndKey> end_keys_;
   KeyHook key_hook_;
   HelpHook help_hook_;
-  bool own_colours_ = false;
-  FieldColours colours_{};
   int help_x_ = 1, help_y_ = 25, help_width_ = 80;
   uint8_t help_attr_ = 0;
   size_t focus_ = 0;

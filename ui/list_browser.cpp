@@ -16,9 +16,13 @@ constexpr uint8_t kTagMark = 0xFB;     // "√"
 constexpr uint8_t kArrowUp = 0x1E, kArrowDown = 0x1F, kTrack = 0xB0, kThumb = 0xDB;
 constexpr int kMaxColumn = 255;
 
+bool IsEndKey(int code) {
+  return code == key::kEnter || code == key::kEsc || code == key::kMouseDouble || code == key::kWindowClose;
+}
+
 }  // namespace
 
-ListBrowser::ListBrowser() : end_keys_{key::kEnter, key::kEsc, key::kMouseDouble, key::kWindowClose} {
+ListBrowser::ListBrowser() {
   const Theme& t = ToolkitTheme();
   normal_ = t.list_normal;
   selected_ = t.list_selected;
@@ -32,13 +36,6 @@ void ListBrowser::SetWindow(int x1, int y1, int x2, int y2, int style) {
 
 void ListBrowser::SetTitle(std::string_view title) { window_.SetTitle(title); }
 
-void ListBrowser::SetColours(uint8_t normal, uint8_t selected, uint8_t tag, uint8_t message) {
-  normal_ = normal;
-  selected_ = selected;
-  tag_ = tag;
-  message_attr_ = message;
-}
-
 void ListBrowser::SetList(StringList* list) {
   list_ = list;
   Clamp();
@@ -47,7 +44,6 @@ void ListBrowser::SetList(StringList* list) {
 
 void ListBrowser::SetLineFunction(LineFunction line) { line_ = std::move(line); }
 void ListBrowser::SetMessage(std::string_view text) { message_ = text; }
-void ListBrowser::AddEndKey(int code) { end_keys_.insert(code); }
 void ListBrowser::SetKeyHook(KeyHook hook) { hook_ = std::move(hook); }
 
 int ListBrowser::rows_top() const { return window_.inner_y1(); }
@@ -230,12 +226,12 @@ int ListBrowser::Run() {
     }
     if (code == key::kMouseLeft || code == key::kMouseDouble) {
       code = HandleCode(code, x, y);
-    } else if (!end_keys_.count(code)) {
+    } else if (!IsEndKey(code)) {
       HandleCode(code, x, y);
       code = 0;
     }
     Redraw();
-    if (code != 0 && end_keys_.count(code)) return code;
+    if (code != 0 && IsEndKey(code)) return code;
   }
 }
 

@@ -7,11 +7,10 @@
 // 32 tag or untag the highlighted item, 276 (Alt-T) tag all, 278 (Alt-U)
 // untag all. Mouse: a click highlights an item, a double click on it selects
 // (523), clicks on the scroll bar scroll, the close control gives 600.
-// Run ends with 13, 27, 523, 600 or a key added with AddEndKey.
+// Run ends with 13, 27, 523 or 600.
 #pragma once
 #include <cstdint>
 #include <functional>
-#include <set>
 #include <string>
 #include <string_view>
 
@@ -35,15 +34,12 @@ class ListBrowser {
   Window& window() { return window_; }
   void SetWindow(int x1, int y1, int x2, int y2, int style);
   void SetTitle(std::string_view title);
-  void SetColours(uint8_t normal, uint8_t selected, uint8_t tag, uint8_t message);
   // The list shown (not owned). Setting it again after a reload re-attaches.
   void SetList(StringList* list);
-  StringList* list() const { return list_; }
   void SetLineFunction(LineFunction line);
   // Text of the message row, the window's last inner row (a line above it
   // divides it from the items). Empty: no message row.
   void SetMessage(std::string_view text);
-  void AddEndKey(int code);
   void SetKeyHook(KeyHook hook);
 
   // Draws the window (if it is not drawn yet) and the rows, then runs until
@@ -70,7 +66,6 @@ class ListBrowser {
   StringList* list_ = nullptr;
   LineFunction line_;
   std::string message_;
-  std::set<int> end_keys_;
   KeyHook hook_;
   uint8_t normal_, selected_, tag_, message_attr_;
   size_t top_ = 1;

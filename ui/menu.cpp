@@ -68,15 +68,6 @@ void PopMenu::SetPosition(int x, int y) {
   y_ = y;
 }
 
-void PopMenu::SetColours(const MenuColours& colours) { colours_ = colours; }
-
-void PopMenu::SetHelpLine(int x, int y, int width, uint8_t attr) {
-  help_x_ = x;
-  help_y_ = y;
-  help_width_ = width;
-  help_attr_ = attr;
-}
-
 int PopMenu::Run() {
   video::CursorKeeper cursor;
   internal::MenuColumn column(items_, colours_, style_, title_);
@@ -164,7 +155,6 @@ void BarMenu::AddSeparator() {
   pulldowns_.back().items.push_back({"-", 0, 0, {}});
 }
 
-void BarMenu::SetColours(const MenuColours& colours) { colours_ = colours; }
 
 void BarMenu::SetHelpLine(int x, int y, int width, uint8_t attr) {
   help_x_ = x;

@@ -40,9 +40,6 @@ class PopMenu {
   void AddSeparator();
   // Top-left corner of the frame; by default the menu is centred.
   void SetPosition(int x, int y);
-  void SetColours(const MenuColours& colours);
-  void SetHelpLine(int x, int y, int width, uint8_t attr);
-  size_t Count() const { return items_.size(); }
   // Shows the menu, lets the user choose and removes it again: the chosen
   // item's id, or 0 for none.
   int Run();
@@ -75,7 +72,6 @@ class BarMenu {
   void AddPulldown(std::string_view label, std::string_view help, int id = 0);
   void AddItem(std::string_view label, std::string_view help, int id, int hot_key = 0);
   void AddSeparator();
-  void SetColours(const MenuColours& colours);
   void SetHelpLine(int x, int y, int width, uint8_t attr);
   // Draws the bar and runs it. start_key: Enter (13) opens the first
   // pull-down; an Alt key (256 + scan code) opens the pull-down whose title's

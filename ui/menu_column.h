@@ -34,7 +34,6 @@ class MenuColumn {
   const MenuItem& item(int n) const { return items_[static_cast<size_t>(n - 1)]; }
   bool Choosable(int n) const;
   bool shown() const { return window_.drawn(); }
-  int x1() const { return window_.x1(); }
 
  private:
   const std::vector<MenuItem>& items_;

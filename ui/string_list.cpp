@@ -60,10 +60,6 @@ const std::string& StringList::Text(size_t n) const {
   return n >= 1 && n <= items_.size() ? items_[n - 1].text : EmptyText();
 }
 
-void StringList::SetText(size_t n, std::string_view text) {
-  if (n >= 1 && n <= items_.size()) items_[n - 1].text = text;
-}
-
 uint8_t StringList::Status(size_t n) const {
   return n >= 1 && n <= items_.size() ? items_[n - 1].status : 0;
 }

@@ -37,7 +37,6 @@ class StringList {
   size_t Count() const { return items_.size(); }
   // Item n (1..Count); an empty text outside that range.
   const std::string& Text(size_t n) const;
-  void SetText(size_t n, std::string_view text);
   uint8_t Status(size_t n) const;
   void SetStatus(size_t n, uint8_t status);
   bool Tagged(size_t n) const { return Status(n) & kTagged; }

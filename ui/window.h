@@ -48,7 +48,6 @@ class Window {
   int style() const { return style_; }
   uint8_t border_attr() const { return border_; }
   uint8_t body_attr() const { return body_; }
-  uint8_t title_attr() const { return title_attr_; }
   uint8_t icon_attr() const { return icons_; }
   // Interior (inside the frame): first and last cells.
   int inner_x1() const { return x1_ + 1; }

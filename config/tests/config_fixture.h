@@ -81,7 +81,6 @@ class ConfigFixture : public ::testing::Test {
   void WriteFile(const std::string& name, const std::string& bytes) const {
     std::ofstream(dir_ / name, std::ios::binary) << bytes;
   }
-  bool Exists(const std::string& name) const { return std::filesystem::exists(dir_ / name); }
 
   static std::string Bytes(const SetupRecord& r) { return RecordBytes(r); }
   void WriteSetup(const SetupRecord& r) const { WriteFile(kSetupFileName, Bytes(r)); }

@@ -137,6 +137,14 @@ inline bool Pump(pc::LineBackend& line, std::string& received, const std::functi
   }
 }
 
+// A clock for the virtual modem's own timers that runs with the line clock
+// and is moved on at once by Pass, so a test waits out no guard time or ring.
+struct SkippingClock {
+  static uint64_t Now() { return LineClockMicros() + skipped; }
+  static void Pass(uint64_t micros) { skipped += micros; }
+  static inline uint64_t skipped = 0;
+};
+
 inline bool Contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
 inline void Send(pc::LineBackend& line, const std::string& text) {

@@ -17,6 +17,7 @@ namespace {
 using testing::Contains;
 using testing::Pump;
 using testing::Send;
+using testing::SkippingClock;
 
 uint16_t FreePort() {
   UniqueFd fd(socket(AF_INET, SOCK_STREAM, 0));
@@ -63,11 +64,11 @@ struct Caller {
 struct AnsweringModem {
   explicit AnsweringModem(uint16_t listen_port) {
     std::string error;
-    LineSpec spec{"modem", ""};
-    spec.listen = HostPort{"127.0.0.1", listen_port};
-    line = MakeLineBackend(spec, BackendOptions{}, error);
-    EXPECT_TRUE(line) << error;
-    modem = dynamic_cast<ModemLine*>(line.get());
+    auto listener = CallListener::Open(HostPort{"127.0.0.1", listen_port}, error);
+    EXPECT_TRUE(listener) << error;
+    auto answering = std::make_unique<ModemLine>(PhoneBook{}, std::move(listener), SkippingClock::Now);
+    modem = answering.get();
+    line = std::move(answering);
     line->SetControl(true, true);
     Expect("ATE0\r", "OK");
   }
@@ -138,13 +139,15 @@ TEST(ModemAnswer, AutoAnswerAfterS0RingsAndCallerGivingUp) {
     ASSERT_TRUE(m.Wait("RING"));
   }
   // The caller hung up while it rang: no more rings, the count starts again.
-  Pump(*m.line, m.received, [] { return false; }, 300);
+  ASSERT_TRUE(Pump(*m.line, m.received, [&] { return !m.line->Status().ri; }));
   ASSERT_TRUE(m.Expect("ATS1?\r", "000")) << m.received;
 
   ASSERT_TRUE(m.Expect("ATS0=2\r", "OK"));
   m.received.clear();
   Caller caller(port);
-  ASSERT_TRUE(m.Wait("CONNECT 9600", 15000)) << m.received;
+  ASSERT_TRUE(m.Wait("RING")) << m.received;
+  SkippingClock::Pass(ModemLine::kRingPeriodMicros);
+  ASSERT_TRUE(m.Wait("CONNECT 9600")) << m.received;
   EXPECT_EQ(m.received, "\r\nRING\r\n\r\nRING\r\n\r\nCONNECT 9600\r\n");
   caller.Say("hello");
   ASSERT_TRUE(m.Wait("hello"));

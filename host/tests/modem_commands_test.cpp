@@ -46,6 +46,21 @@ TEST(HayesCommands, CommandLines) {
       {"ATZ\r", "\r\nOK\r\n"},
       {"ATI\r", "\r\nTolvan virtual modem: dials host[:port] and telnet, raw, ssh and rlogin URLs over TCP\r\n\r\nOK\r\n"},
       {"ATEX\x08\r", "\r\nOK\r\n"},  // backspace removes the X
+      // Every letter of both command sets at its largest argument, and past it.
+      {"ATE1H1I9L9M9N9P9Q0S7T9V1W9X4Y9\r", "\r\nTolvan virtual modem: dials host[:port] and telnet, raw, ssh and rlogin URLs over TCP\r\n\r\nOK\r\n"},
+      {"AT&C1&D3&F0&K9&S9&W9\r", "\r\nOK\r\n"},
+      {"at&d0&c1\r", "\r\nOK\r\n"},
+      {"ATV0&F\r", "\r\nOK\r\n"},  // &F: verbose again
+      {"ATB10\r", "\r\nERROR\r\n"},
+      {"ATH2\r", "\r\nERROR\r\n"},
+      {"ATO2\r", "\r\nERROR\r\n"},
+      {"ATX5\r", "\r\nERROR\r\n"},
+      {"ATZ10\r", "\r\nERROR\r\n"},
+      {"AT&C2\r", "\r\nERROR\r\n"},
+      {"AT&D4\r", "\r\nERROR\r\n"},
+      {"AT&F1\r", "\r\nERROR\r\n"},
+      {"AT&X\r", "\r\nERROR\r\n"},
+      {"AT&\r", "\r\nERROR\r\n"},
   };
   for (const Case& c : cases) {
     HayesCommands modem;

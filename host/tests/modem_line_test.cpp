@@ -17,16 +17,26 @@ using testing::Peer;
 using testing::Pump;
 using testing::RefusingPort;
 using testing::Send;
+using testing::SkippingClock;
 
 struct Modem {
-  Modem() : line(PhoneBook{}) { line.SetControl(true, true); }
-  explicit Modem(PhoneBook book) : line(std::move(book)) { line.SetControl(true, true); }
+  Modem() : Modem(PhoneBook{}) {}
+  explicit Modem(PhoneBook book) : line(std::move(book), nullptr, SkippingClock::Now) { line.SetControl(true, true); }
   // Sends text and services the line until expected shows up in what came back.
   bool Expect(const std::string& text, const std::string& expected, int timeout_ms = 5000) {
     received.clear();
     Send(line, text);
     return Pump(line, received, [&] { return Contains(received, expected); }, timeout_ms);
   }
+  // "+++" after the guard time, the guard time after it, and the modem's OK.
+  bool Escape() {
+    SkippingClock::Pass(kGuard);
+    received.clear();
+    Send(line, "+++");
+    SkippingClock::Pass(kGuard);
+    return Pump(line, received, [&] { return Contains(received, "OK"); });
+  }
+  static constexpr uint64_t kGuard = 1'000'000;  // S12=50
   ModemLine line;
   std::string received;
 };
@@ -37,26 +47,24 @@ TEST(ModemLine, DialsDataAndGuardedEscape) {
   Peer peer("echo");
   Modem m;
   ASSERT_TRUE(m.Expect("ATE0\r", "OK"));
-  ASSERT_TRUE(m.Expect("ATS12=10\r", "OK"));  // 0.2 s guard time keeps the test short
   ASSERT_TRUE(m.Expect(DialTo(peer.port), "\r\nCONNECT 9600\r\n"));
   EXPECT_TRUE(m.line.Status().dcd);
   EXPECT_EQ(m.line.mode(), ModemLine::Mode::kOnline);
 
-  // "+++" without the pause before it is data.
+  // "+++" without the pause before it is data, however long the line then rests.
   ASSERT_TRUE(m.Expect("abc+++", "abc+++"));
-  Pump(m.line, m.received, [] { return false; }, 400);
+  SkippingClock::Pass(2 * Modem::kGuard);
+  m.line.Service(0);
   EXPECT_EQ(m.line.mode(), ModemLine::Mode::kOnline);
   EXPECT_FALSE(Contains(m.received, "OK"));
 
   // With the guard time on both sides it escapes; the plus signs still reach the far end.
-  usleep(300'000);
-  ASSERT_TRUE(m.Expect("+++", "OK"));
+  ASSERT_TRUE(m.Escape());
   EXPECT_EQ(m.line.mode(), ModemLine::Mode::kOnlineCommand);
   EXPECT_TRUE(m.line.Status().dcd);  // the call is still up
   ASSERT_TRUE(m.Expect("ATO\r", "CONNECT"));
   ASSERT_TRUE(m.Expect("back", "back"));
-  usleep(300'000);
-  ASSERT_TRUE(m.Expect("+++", "OK"));
+  ASSERT_TRUE(m.Escape());
   ASSERT_TRUE(m.Expect("ATH0\r", "OK"));
   EXPECT_FALSE(m.line.Status().dcd);
   EXPECT_EQ(peer.WaitFor("EOF", 5000), "EOF 16");  // "abc+++", "+++", "back", "+++"
