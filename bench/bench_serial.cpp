@@ -87,7 +87,6 @@ void BootWithTcp(uint16_t port, unsigned speedup) {
   config.com[0] = host::MakeLineBackend({"tcp", "127.0.0.1:" + std::to_string(port)}, {}, error);
   config.line_speedup = speedup;
   pc::ResetMachine(std::move(config));
-  serial::ComResetForTests();
   serial::ComInit(1024, 1024, 0, 0, 0);
   serial::ComOpen(1, 115000, 'N', 8, 1);
 }

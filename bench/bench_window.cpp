@@ -118,7 +118,6 @@ struct Machine {
     line->SetDcd(true);
     line->SetCts(true);
     line->SetDsr(true);
-    serial::ComResetForTests();
     tolvan::Settings().main = tolvan::DefaultSetup();
     tolvan::Settings().main.ScrollBackBuffer = 0;
     tolvan::Settings().main.XonXoff = 2;

@@ -207,7 +207,6 @@ double Ours(const fs::path& dir, bool send, const std::string& command) {
   config.com[0] = host::MakeLineBackend({"tcp", "127.0.0.1:" + std::to_string(ntohs(addr.sin_port))}, {}, error);
   config.drives[2] = dir;
   pc::ResetMachine(std::move(config));
-  serial::ComResetForTests();
   ui::ToolkitStartup();
   serial::ComInit(1024, 1024, 0, 0, 0);
   serial::ComOpen(1, 115000, 'N', 8, 1);  // divisor 1: 115200 bps

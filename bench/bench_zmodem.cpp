@@ -101,7 +101,6 @@ bool Boot(const LinePeer& peer, const Work& w, unsigned speedup) {
   config.drives[2] = w.local;
   fs::current_path(w.local);
   pc::ResetMachine(std::move(config));
-  serial::ComResetForTests();
   ui::ToolkitStartup();
   serial::ComInit(1024, 1024, 0, 0, 0);
   if (!serial::ComOpen(1, kSpeed, 'N', 8, 1)) return false;

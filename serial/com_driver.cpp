@@ -45,6 +45,16 @@ namespace {
 // The port handed back on any way out that does not pass ComClose.
 void ReleasePortAtExit() { ComRemove(false); }
 
+// A machine reset: the state before any ComInit (no rings, no port, default
+// settings and tables; the vector and the exit procedure went with the old
+// machine).
+void ForgetDriver() {
+  State() = detail::ComState{};
+  ComCtsFlow = ComDsrFlow = ComXonFlow = ComIgnoreCarrier = false;
+  ComBreakLength = 500;
+}
+const bool g_hooked = (pc::AtMachineReset(ForgetDriver), true);
+
 void AllocateRing(detail::Ring& ring, int size) {
   try {
     ring.buffer.assign(static_cast<size_t>(size), 0);
@@ -230,19 +240,10 @@ bool ComLineTakesSecret() {
 bool ComIsOpen() { return State().open; }
 uint16_t ComCurrentPort() { return State().port; }
 uint16_t ComBaseAddress() { return State().base; }
-uint16_t ComIrq() { return State().irq; }
 uint32_t ComCurrentSpeed() { return State().speed; }
 uint8_t ComLineStatus() { return State().line_status; }
 int16_t ComReceiveCount() { return State().rx_count; }
 uint32_t ComLostBytes() { return State().lost_bytes; }
 ComTraffic ComLineTraffic() { return State().traffic; }
-
-void ComResetForTests() {
-  detail::ComState& s = State();
-  if (s.exit_proc_added) pc::RemoveExitProc(ReleasePortAtExit);
-  s = detail::ComState{};
-  ComCtsFlow = ComDsrFlow = ComXonFlow = ComIgnoreCarrier = false;
-  ComBreakLength = 500;
-}
 
 }  // namespace serial

@@ -91,10 +91,10 @@ bool ComLineTakesSecret();
 bool ComIsOpen();
 uint16_t ComCurrentPort();
 uint16_t ComBaseAddress();  // of the open port
-uint16_t ComIrq();
 uint32_t ComCurrentSpeed();
 // LSR bits 1-4 of the last line status interrupt; bit 1 also means the
-// receive ring overflowed (received bytes are dropped until the next read).
+// receive ring overflowed (received bytes are dropped until the next read,
+// or until a byte comes to an empty ring).
 uint8_t ComLineStatus();
 int16_t ComReceiveCount();
 // Received bytes dropped since the program started: the receive ring was
@@ -109,9 +109,5 @@ struct ComTraffic {
   uint32_t sent = 0;
 };
 ComTraffic ComLineTraffic();
-
-// Back to the state before any ComInit (for tests): no rings, no port,
-// default settings and tables.
-void ComResetForTests();
 
 }  // namespace serial

@@ -44,9 +44,15 @@ void Received() {
       return;
     }
   }
+  // After an overrun or a full ring, bytes are dropped until the program's
+  // next read. An empty ring has nothing to read: a reader that waits for a
+  // byte to be ready would never make that read, so the drop ends there.
   if (s.line_status & 0x02) {
-    ++s.lost_bytes;
-    return;
+    if (!s.rx.Empty()) {
+      ++s.lost_bytes;
+      return;
+    }
+    s.line_status &= static_cast<uint8_t>(~0x02);
   }
   uint16_t next = s.rx.Next(s.rx.write);
   if (next == s.rx.read) {

@@ -84,12 +84,14 @@ class BlockReceiver {
   }
 
  private:
-  // Waits for the next byte; each silent wait costs an error. A waiting key
-  // ends the receive, also when a byte came with it.
+  // Waits for the next byte; each silent wait costs an error, a hang-up
+  // during one ends the receive. A waiting key ends it too, also when a
+  // byte came with it.
   std::optional<Ending> NextByte(uint8_t& byte) {
     for (;;) {
       std::optional<Ending> end;
       const bool silent = XPortReadTimed(kByteWait, byte, clock_);
+      if (silent && !XPortCarrier()) return Ending{kXmodemNoCarrier};
       if (silent) {
         const XmodemRetry retry = machine_.OnTimeout();
         if (retry == XmodemRetry::kAssumeComplete) return Ending{kXmodemSecondEotTimeout};

@@ -72,7 +72,7 @@ class BlockSender {
       SendBytes({kEot});
       machine_.EotSent();
       uint8_t answer = 0;
-      if (XPortReadTimed(kByteWait, answer, clock_)) return kXmodemTimeouts;
+      if (XPortReadTimed(kByteWait, answer, clock_)) return XPortCarrier() ? kXmodemTimeouts : kXmodemNoCarrier;
       if (machine_.Feed(answer) == Event::kAck) return kXmodemComplete;
     }
   }
@@ -117,7 +117,10 @@ class BlockSender {
       if (pc::rt::KeyPressed()) return kXmodemOperatorAbort;
       if (!XPortCarrier()) return kXmodemNoCarrier;
       uint8_t byte = 0;
-      if (XPortReadTimed(kByteWait, byte, clock_)) return {};
+      if (XPortReadTimed(kByteWait, byte, clock_)) {
+        if (!XPortCarrier()) return kXmodemNoCarrier;
+        return {};
+      }
       answer = machine_.Feed(byte);
       if (answer != Event::kNone) return {};
     }

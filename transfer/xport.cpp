@@ -179,7 +179,9 @@ bool XPortReadTimed(int seconds, uint8_t& byte, XmodemClock& clock) {
       byte = XPortGetByte();
       return false;
     }
-    if (timed_out) return true;
+    // A line without carrier brings nothing more (a hung-up serial line
+    // says nothing of it).
+    if (timed_out || !XPortCarrier()) return true;
     const int whole = (target - now.second + 60) % 60;
     clock.Halt(whole - now.hundredths / 100.0);
   }

@@ -48,7 +48,8 @@ void XPortPutByte(uint8_t byte);
 // Waits up to seconds (3, 10 or 30) on the clock's time of day for a byte:
 // true when it timed out (byte is then left unchanged). The wait ends
 // between seconds - 1 and seconds after the call, when the seconds value of
-// the time of day reaches the target.
+// the time of day reaches the target, or as soon as the carrier is lost
+// (true as well: callers that go on after silence test XPortCarrier).
 bool XPortReadTimed(int seconds, uint8_t& byte, XmodemClock& clock);
 
 // Bytes the layer's routine has read from and written to the UART since

@@ -71,7 +71,6 @@ class ConfigFixture : public ::testing::Test {
       config.shipped_dirs = {program_dir};
     }
     pc::ResetMachine(std::move(config), &screen_);
-    serial::ComResetForTests();
     ui::ToolkitStartup();
   }
 

@@ -77,7 +77,6 @@ class DialerTest : public ::testing::Test {
     config.line_speedup = 1000;
     config.drives[2] = dir_;
     pc::ResetMachine(std::move(config), &screen_);
-    serial::ComResetForTests();
     ui::ToolkitStartup();
     setup_ = tolvan::DefaultSetup();
     tolvan::RecreateSetup(setup_);

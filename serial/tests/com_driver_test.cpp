@@ -203,6 +203,23 @@ TEST_F(ComDriver, FullRingDropsUntilNextReadAndCountsWhatItDropped) {
   EXPECT_EQ(ComLostBytes(), 11u);
 }
 
+TEST_F(ComDriver, OverrunIntoAnEmptyRingDoesNotStopReception) {
+  // Bytes come while the receive interrupt is off (as while a transfer
+  // re-initialises the port): y overruns x in the UART, the ring is empty.
+  // A reader that reads only what is ready must still get what follows.
+  OpenCom1();
+  pc::outb(0x3F9, 0x0E);
+  Line().Push("xy");
+  ASSERT_TRUE(RunUntil([&] { return ComLostBytes() == 1; }));
+  EXPECT_NE(ComLineStatus() & 0x02, 0);
+  EXPECT_FALSE(ComCharReady());
+  pc::outb(0x3F9, 0x0F);
+  pc::InterruptWindow();  // y is taken before more comes
+  Feed("next");
+  EXPECT_EQ(Drain(), "ynext");
+  EXPECT_EQ(ComLostBytes(), 1u);
+}
+
 // With CTS/RTS the far end is held by RTS at the XOFF level: a stream much
 // longer than the ring arrives whole while the program reads slowly.
 TEST_F(ComDriver, CtsRtsFlowLowersRtsAtTheXoffLevelAndRaisesItAtTheXonLevel) {

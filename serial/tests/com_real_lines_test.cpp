@@ -16,7 +16,6 @@ namespace {
 class ComRealLine : public ::testing::Test {
  protected:
   void Boot(const host::LineSpec& line_spec) {
-    ComResetForTests();
     pc::MachineConfig config;
     std::string error;
     config.com[0] = host::MakeLineBackend(line_spec, {}, error);
@@ -27,7 +26,6 @@ class ComRealLine : public ::testing::Test {
     ASSERT_TRUE(ComOpen(1, 9600, 'N', 8, 1));
   }
   void TearDown() override {
-    ComResetForTests();
     pc::ResetMachine();
   }
   // Reads until text has come (or about timeout_s); returns what came.

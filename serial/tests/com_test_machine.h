@@ -22,12 +22,10 @@ class ComMachine : public ::testing::Test {
   void SetUp() override { Boot(1000); }
   void TearDown() override {
     pc::SetPortTrace({});
-    ComResetForTests();
     pc::ResetMachine();
   }
 
   void Boot(unsigned speedup) {
-    ComResetForTests();
     pc::MachineConfig config;
     for (int i : {0, 2, 3}) {
       auto line = std::make_unique<host::TestLine>();

@@ -39,7 +39,6 @@ class TerminalFixture : public ::testing::Test {
     config.line_speedup = 1000;
     config.drives[2] = dir_;
     pc::ResetMachine(std::move(config), &screen_);
-    serial::ComResetForTests();
     ui::ToolkitStartup();
     EmuStartup();
   }

@@ -30,7 +30,6 @@ class LrzszInterop : public ::testing::Test {
   }
   void TearDown() override {
     XPortClose();
-    serial::ComResetForTests();
     pc::ResetMachine();
     if (!old_cwd_.empty()) std::filesystem::current_path(old_cwd_);
     if (!dir_.empty()) std::filesystem::remove_all(dir_);
@@ -46,7 +45,6 @@ class LrzszInterop : public ::testing::Test {
     config.line_speedup = 10;
     config.drives[2] = dir_;
     pc::ResetMachine(std::move(config));
-    serial::ComResetForTests();
     ui::ToolkitStartup();
     serial::ComInit(1024, 1024, 0, 0, 0);
     ASSERT_TRUE(serial::ComOpen(1, 9600, 'N', 8, 1));
@@ -55,6 +53,14 @@ class LrzszInterop : public ::testing::Test {
     ASSERT_TRUE(serial::ComCarrier());
     ASSERT_EQ(XPortOpen(1), 0);
   }
+
+  // A receiver speaks first (rx sends its 'C' at once): it starts on a byte
+  // from us, once the port layer has the line, so that its first request
+  // cannot reach the serial driver instead while the line comes up.
+  static std::string OnOurSignal(const std::string& command) {
+    return "dd bs=1 count=1 of=/dev/null 2>/dev/null; " + command;
+  }
+  static void SignalTheRemote() { XPortPutByte('\r'); }
 
   static void ExpectPadded(const std::string& got, const std::string& sent) {
     ASSERT_GE(got.size(), sent.size());
@@ -76,8 +82,9 @@ TEST_F(LrzszInterop, OurSendToRx) {
     const std::string data = testing::TestData(4500, c.crc + 2 * c.one_k);
     testing::WriteFile(dir_ / "UP.BIN", data);
     std::filesystem::remove(dir_ / "remote" / "got.bin");
-    RemotePeer peer(std::string("exec ") + c.rx + " got.bin 2>/dev/null", (dir_ / "remote").string());
+    RemotePeer peer(OnOurSignal(std::string("exec ") + c.rx + " got.bin 2>/dev/null"), (dir_ / "remote").string());
     Call(peer);
+    SignalTheRemote();
     EXPECT_EQ(XmodemSend("UP.BIN", c.crc, c.one_k, XmodemDosClock()), kXmodemComplete);
     EXPECT_EQ(peer.Wait(), 0);
     ExpectPadded(testing::ReadFile(dir_ / "remote" / "got.bin"), data);
@@ -117,7 +124,7 @@ TEST_F(LrzszInterop, RemoteCancelsOrHangsUpMidway) {
       // backspaces); the call stays up after it, held by a process that
       // lives as long as the test does, however slowly the host runs it.
       {"sx cancels", kHoldCall + "exec sx -k big.bin 2>/dev/null", false, SIGINT, kXmodemRemoteCancel},
-      {"rx cancels", kHoldCall + "exec rx -c got.bin 2>/dev/null", true, SIGINT, kXmodemRemoteCancel},
+      {"rx cancels", kHoldCall + OnOurSignal("exec rx -c got.bin 2>/dev/null"), true, SIGINT, kXmodemRemoteCancel},
       // Killed outright, the remote closes the call: carrier is lost.
       {"sx hangs up", "exec sx -k big.bin 2>/dev/null", false, SIGKILL, kXmodemNoCarrier},
   };
@@ -127,6 +134,7 @@ TEST_F(LrzszInterop, RemoteCancelsOrHangsUpMidway) {
     std::filesystem::remove(dir_ / "remote" / "got.bin");
     RemotePeer peer(c.command, (dir_ / "remote").string());
     Call(peer);
+    if (c.send) SignalTheRemote();
     // Once a few blocks have arrived, the remote gives up.
     const std::filesystem::path growing = c.send ? dir_ / "remote" / "got.bin" : dir_ / "PART.BIN";
     std::thread stop([&] {

@@ -28,7 +28,6 @@ class MenuLrzsz : public ::testing::Test {
     std::filesystem::current_path(dir_);
   }
   void TearDown() override {
-    serial::ComResetForTests();
     pc::ResetMachine();
     if (!old_cwd_.empty()) std::filesystem::current_path(old_cwd_);
     if (!dir_.empty()) std::filesystem::remove_all(dir_);
@@ -41,7 +40,6 @@ class MenuLrzsz : public ::testing::Test {
     ASSERT_TRUE(config.com[0]) << error;
     config.drives[2] = dir_;
     pc::ResetMachine(std::move(config), &screen_);
-    serial::ComResetForTests();
     Settings().main.ComPort = 1;
     Settings().main.UploadDir = "C:\\";
     Settings().main.DownloadDir = "C:\\IN";

@@ -180,6 +180,27 @@ TEST_F(XmodemReceiveTest, CancelCarrierAndKey) {
   EXPECT_EQ(remote.heard.substr(remote.heard.size() - 2), "\x18\x18");
 }
 
+TEST_F(XmodemReceiveTest, HangUpWhileTheRestOfABlockIsAwaitedEndsItAtOnce) {
+  // The sender stops 60 bytes into block 2 and the line drops while we
+  // wait for more: no NAK goes into the dead line, no further wait is made.
+  const std::string data = testing::TestData(128 * 3);
+  RemoteSender remote(*line_, data, 128, true);
+  remote.shape = [](int block, int, std::string bytes) { return block == 1 ? bytes.substr(0, 60) : bytes; };
+  const uint32_t all_sent = XPortLineTraffic().received + 133 + 60;
+  double hung_up_at = -1;
+  clock_.while_waiting = [&] {
+    if (hung_up_at < 0 && XPortLineTraffic().received == all_sent) {
+      line_->SetDcd(false);
+      hung_up_at = clock_.Now();
+    }
+  };
+  EXPECT_EQ(Receive(true), kXmodemNoCarrier);
+  ASSERT_GE(hung_up_at, 0);
+  EXPECT_NEAR(clock_.Now() - hung_up_at, testing::TestClock::kTickSeconds, 1e-6);
+  EXPECT_EQ(remote.heard, "C\x06");
+  EXPECT_EQ(Got(), data.substr(0, 128));
+}
+
 TEST_F(XmodemReceiveTest, RefusesWithoutNameOrCarrier) {
   ASSERT_EQ(XPortOpen(1), 0);
   EXPECT_EQ(XmodemReceive("", true, false, clock_), kXmodemFileError);

@@ -82,33 +82,38 @@ TEST_F(XmodemSendTest, NaksAndSilenceRepeatTheBlockAndAreCounted) {
 }
 
 TEST_F(XmodemSendTest, CancelTimeoutsAndLostCarrier) {
+  // A hang-up comes while the sender waits for the answer to the second
+  // block, or to the EOT; the block is not sent again into the dead line.
+  using HangUp = bool (*)(const RemoteReceiver&);
+  const HangUp never = nullptr;
+  const HangUp after_second = [](const RemoteReceiver& r) { return r.blocks.size() == 2; };
+  const HangUp after_eot = [](const RemoteReceiver& r) { return r.eots == 1; };
   struct Case {
     const char* what;
     std::string start;
     std::function<std::string(int, uint8_t)> reply;
     std::string eot_reply;
-    bool drop_carrier_on_second;
+    HangUp hang_up;
     uint8_t result;
   } cases[] = {
       {"two CAN in a row cancel", "C", [](int n, uint8_t) { return std::string(n == 0 ? "\x06" : "\x18\x18"); },
-       "\x06", false, kXmodemRemoteCancel},
+       "\x06", never, kXmodemRemoteCancel},
       {"a single CAN is forgotten", "C", [](int n, uint8_t) { return std::string(n == 0 ? "\x18\x06" : "\x06"); },
-       "\x06", false, kXmodemComplete},
-      {"no receiver within 30 s", "", nullptr, "\x06", false, kXmodemTimeouts},
-      {"an EOT nobody answers", "C", nullptr, "", false, kXmodemTimeouts},
-      {"carrier lost", "C", nullptr, "\x06", true, kXmodemNoCarrier},
+       "\x06", never, kXmodemComplete},
+      {"no receiver within 30 s", "", nullptr, "\x06", never, kXmodemTimeouts},
+      {"an EOT nobody answers", "C", nullptr, "", never, kXmodemTimeouts},
+      {"carrier lost after a block", "C", [](int n, uint8_t) { return std::string(n == 1 ? "" : "\x06"); }, "\x06",
+       after_second, kXmodemNoCarrier},
+      {"carrier lost after the EOT", "C", nullptr, "", after_eot, kXmodemNoCarrier},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     line_->SetDcd(true);
     RemoteReceiver remote(*line_, true);
     remote.eot_reply = c.eot_reply;
-    remote.reply = [&](int n, uint8_t number) {
-      if (c.drop_carrier_on_second && n == 1) {
-        line_->SetDcd(false);
-        return std::string();
-      }
-      return c.reply ? c.reply(n, number) : std::string("\x06");
+    remote.reply = [&](int n, uint8_t number) { return c.reply ? c.reply(n, number) : std::string("\x06"); };
+    clock_.while_waiting = [&] {
+      if (c.hang_up && c.hang_up(remote)) line_->SetDcd(false);
     };
     line_->TakeSent();
     EXPECT_EQ(Send(remote, testing::TestData(300), true, false, c.start), c.result);
@@ -116,8 +121,12 @@ TEST_F(XmodemSendTest, CancelTimeoutsAndLostCarrier) {
       pc::Delay(20);  // the last byte leaves the UART
       EXPECT_EQ(line_->Sent(), "\x18\x18");
     }
+    if (c.hang_up == after_second) {
+      EXPECT_EQ(remote.blocks.size(), 2u);
+    }
     XPortClose();
   }
+  clock_.while_waiting = nullptr;
 }
 
 TEST_F(XmodemSendTest, RefusesWithoutFileOrCarrierAndStopsOnAKey) {

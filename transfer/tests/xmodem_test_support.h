@@ -72,10 +72,13 @@ inline std::string TestData(size_t n, unsigned seed = 1) {
 // silent. The far ends here answer within a few byte times of what they
 // hear, and the machine takes every interrupt that is due before a wait
 // may end, so a busy host cannot make a wait pass early; a timeout costs
-// milliseconds, and the time a test reads back is exact.
+// milliseconds, and the time a test reads back is exact. On a line without
+// carrier a wait ends after one timer tick, as a wait on DOS's clock wakes
+// at every tick.
 class TestClock : public XmodemClock {
  public:
   static constexpr uint32_t kQuietMicros = 20'000;
+  static constexpr double kTickSeconds = 0.055;
 
   explicit TestClock(double seconds_of_day = 12 * 3600.0) : now_(seconds_of_day) {}
 
@@ -87,12 +90,21 @@ class TestClock : public XmodemClock {
   }
   bool Halt(double clock_seconds) override {
     for (;;) {
+      if (while_waiting) while_waiting();
+      if (!XPortCarrier()) {
+        Advance(kTickSeconds);
+        return true;
+      }
       if (!pc::HaltFor(kQuietMicros)) break;
       if (!XPortRxEmpty()) return true;
     }
     Advance(clock_seconds);
     return false;
   }
+
+  // Called as a wait begins and after each interrupt taken during it: the
+  // far end may act while the transfer waits.
+  std::function<void()> while_waiting;
 
   void Advance(double seconds) { now_ += seconds; }
   // Seconds since midnight of the first day, not wrapped.
@@ -122,7 +134,6 @@ class MachineFixture : public ::testing::Test {
     config.line_speedup = kSpeedup;
     config.drives[2] = dir_;
     pc::ResetMachine(std::move(config), &screen_);
-    serial::ComResetForTests();
     Settings().main.ComPort = 1;
     ui::ToolkitStartup();
     line_->SetDcd(true);

@@ -107,9 +107,11 @@ TEST_F(XPortTest, SpeedAndFormat) {
 TEST_F(XPortTest, ReceiveRingKeeps128AndTransmitKeepsOrder) {
   ASSERT_EQ(XPortOpen(1), 0);
   const std::string in = testing::TestData(200);
+  const uint32_t before = XPortLineTraffic().received;
   line_->Push(in);
-  // Nobody reads for the time 200 bytes take: the ring keeps the first 128.
-  pc::Delay(200 * 1000 / (960 * kSpeedup) + 50);
+  // Nobody reads while the 200 bytes arrive: the ring keeps the first 128.
+  const uint64_t give_up = pc::MonotonicMicros() + 10'000'000;
+  while (XPortLineTraffic().received - before < in.size() && pc::MonotonicMicros() < give_up) pc::HaltFor(10'000);
   std::string got;
   while (!XPortRxEmpty()) got += static_cast<char>(XPortGetByte());
   EXPECT_EQ(got, in.substr(0, 128));
@@ -152,6 +154,13 @@ TEST_F(XPortTest, TimedReadWaitsOnTheTimeOfDay) {
   EXPECT_FALSE(XPortReadTimed(30, b, clock_));
   EXPECT_EQ(b, 'B');
   EXPECT_EQ(clock_.Now(), before);
+  // The carrier lost during the wait ends it at the next tick.
+  testing::TestClock clock(12 * 3600 + 30.0);
+  clock.while_waiting = [this] { line_->SetDcd(false); };
+  b = 0x55;
+  EXPECT_TRUE(XPortReadTimed(10, b, clock));
+  EXPECT_NEAR(clock.Now() - (12 * 3600 + 30.0), testing::TestClock::kTickSeconds, 1e-6);
+  EXPECT_EQ(b, 0x55);
 }
 
 TEST_F(XPortTest, TimedReadOnDosTime) {

@@ -91,7 +91,6 @@ class ZmodemLineTest : public ::testing::Test {
     config.drives[2] = local_;
     config.programs = programs_;
     pc::ResetMachine(std::move(config));
-    serial::ComResetForTests();
     ui::ToolkitStartup();
     serial::ComInit(1024, 1024, 0, 0, 0);
     ASSERT_TRUE(serial::ComOpen(1, 115000, 'N', 8, 1));

@@ -34,7 +34,6 @@ class ZmodemSshTest : public ::testing::Test {
     config.line_speedup = 1000;
     config.drives[2] = local_;
     pc::ResetMachine(std::move(config));
-    serial::ComResetForTests();
     ui::ToolkitStartup();
     serial::ComInit(1024, 1024, 0, 0, 0);
     ASSERT_TRUE(serial::ComOpen(1, 115000, 'N', 8, 1));
