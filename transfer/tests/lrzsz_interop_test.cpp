@@ -135,10 +135,12 @@ TEST_F(LrzszInterop, RemoteCancelsOrHangsUpMidway) {
     RemotePeer peer(c.command, (dir_ / "remote").string());
     Call(peer);
     if (c.send) SignalTheRemote();
-    // Once a few blocks have arrived, the remote gives up.
+    // Once a few blocks have arrived, the remote gives up. The bound only
+    // keeps a broken transfer from hanging the test: a loaded host may take
+    // several of the receiver's 3 s start requests before blocks flow.
     const std::filesystem::path growing = c.send ? dir_ / "remote" / "got.bin" : dir_ / "PART.BIN";
     std::thread stop([&] {
-      for (int i = 0; i < 1000; ++i) {
+      for (int i = 0; i < 6000; ++i) {
         std::error_code ec;
         if (std::filesystem::file_size(growing, ec) >= 4096 && !ec) break;
         std::this_thread::sleep_for(std::chrono::milliseconds(10));

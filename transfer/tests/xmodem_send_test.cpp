@@ -87,7 +87,7 @@ TEST_F(XmodemSendTest, CancelTimeoutsAndLostCarrier) {
   using HangUp = bool (*)(const RemoteReceiver&);
   const HangUp never = nullptr;
   const HangUp after_second = [](const RemoteReceiver& r) { return r.blocks.size() == 2; };
-  const HangUp after_eot = [](const RemoteReceiver& r) { return r.eots == 1; };
+  const HangUp after_eot = [](const RemoteReceiver& r) { return r.eots >= 1; };
   struct Case {
     const char* what;
     std::string start;
