@@ -44,17 +44,17 @@ std::string NoDeviceNote(const std::string& reason) {
          "); it rang the bell instead (speaker = bell in machine.cfg chooses that without this note).";
 }
 
-std::unique_ptr<pc::SpeakerSink> MakeSpeakerSink(const SpeakerSpec& spec, pc::FrontEnd* front_end,
+std::unique_ptr<pc::SpeakerSink> MakeSpeakerSink(const SpeakerSpec& setting, pc::FrontEnd* front_end,
                                                  uint64_t start_ns, std::string* error) {
-  switch (spec.kind) {
+  switch (setting.kind) {
     case SpeakerSpec::Kind::kOff:
       return std::make_unique<SilentSink>();
     case SpeakerSpec::Kind::kBell:
       return std::make_unique<BellSink>(front_end);
     case SpeakerSpec::Kind::kWav: {
       const char* parents = std::getenv(kRecordingEnv);
-      if (parents != nullptr && spec.wav == parents) return std::make_unique<BellSink>(front_end);
-      return WavRecording::Create(spec.wav, start_ns, error);
+      if (parents != nullptr && setting.wav == parents) return std::make_unique<BellSink>(front_end);
+      return WavRecording::Create(setting.wav, start_ns, error);
     }
     case SpeakerSpec::Kind::kAudio:
       break;

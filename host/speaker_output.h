@@ -22,7 +22,7 @@ inline constexpr const char* kNoDeviceEnv = "TOLVAN_SPEAKER_NO_DEVICE";
 // start_ns is when the machine starts (the recording's first sample). When
 // audio finds no device, the bell stands in and NoDeviceNote's line is
 // noted for the user's terminal at the end (pc::rt::NoteAtExit).
-std::unique_ptr<pc::SpeakerSink> MakeSpeakerSink(const SpeakerSpec& spec, pc::FrontEnd* front_end,
+std::unique_ptr<pc::SpeakerSink> MakeSpeakerSink(const SpeakerSpec& setting, pc::FrontEnd* front_end,
                                                  uint64_t start_ns, std::string* error);
 // What the user is told when audio found no device (SDL's reason given):
 // nothing under SDL's dummy driver (tests, CI), nor in a child program of

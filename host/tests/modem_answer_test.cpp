@@ -205,9 +205,9 @@ TEST(ModemAnswer, PortInUseIsAClearError) {
   const uint16_t port = FreePort();
   AnsweringModem first(port);
   std::string error;
-  LineSpec spec{"modem", ""};
-  spec.listen = HostPort{"127.0.0.1", port};
-  EXPECT_FALSE(MakeLineBackend(spec, BackendOptions{}, error));
+  LineSpec line{"modem", ""};
+  line.listen = HostPort{"127.0.0.1", port};
+  EXPECT_FALSE(MakeLineBackend(line, BackendOptions{}, error));
   EXPECT_EQ(error, "cannot listen on 127.0.0.1:" + std::to_string(port) + ": Address already in use");
 }
 

@@ -32,13 +32,7 @@ class TerminalFixture : public ::testing::Test {
     old_cwd_ = std::filesystem::current_path(ec);
     if (ec) old_cwd_ = std::filesystem::temp_directory_path();
     std::filesystem::current_path(dir_);
-    pc::MachineConfig config;
-    auto line = std::make_unique<host::TestLine>();
-    line_ = line.get();
-    config.com[0] = std::move(line);
-    config.line_speedup = 1000;
-    config.drives[2] = dir_;
-    pc::ResetMachine(std::move(config), &screen_);
+    BootMachine(1000);
     ui::ToolkitStartup();
     EmuStartup();
   }
@@ -48,6 +42,17 @@ class TerminalFixture : public ::testing::Test {
     pc::ResetMachine();
     std::filesystem::current_path(old_cwd_);
     std::filesystem::remove_all(dir_);
+  }
+
+  // Boots the machine afresh with COM1 on a new test line at this speed-up.
+  void BootMachine(unsigned line_speedup) {
+    pc::MachineConfig config;
+    auto line = std::make_unique<host::TestLine>();
+    line_ = line.get();
+    config.com[0] = std::move(line);
+    config.line_speedup = line_speedup;
+    config.drives[2] = dir_;
+    pc::ResetMachine(std::move(config), &screen_);
   }
 
   // Opens COM1 as the terminal does, with the setup defaults.

@@ -16,13 +16,7 @@ namespace {
 class TerminalLoopTest : public TerminalFixture {};
 
 TEST_F(TerminalLoopTest, LineAtFullSpeedIsShownWhole) {
-  pc::MachineConfig config;
-  auto line = std::make_unique<host::TestLine>();
-  line_ = line.get();
-  config.com[0] = std::move(line);
-  config.line_speedup = 1000000;
-  config.drives[2] = dir_;
-  pc::ResetMachine(std::move(config), &screen_);
+  BootMachine(1000000);
   screen_.OnStallDo([] {});
   line_->SetDcd(true);
   line_->SetCts(true);
