@@ -24,12 +24,10 @@ head -c 60000 /dev/urandom > "$E2E_DIR/remote/board.zip"
 # sends to part-X.bin.
 port=$(e2e_free_port)
 cat > "$E2E_DIR/remote.py" <<'PY'
-import socket, subprocess, sys
+import subprocess, sys
+import bbs_peer
 port, folder, out, art_file = int(sys.argv[1]), sys.argv[2], sys.argv[3], sys.argv[4]
-srv = socket.socket()
-srv.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
-srv.bind(("127.0.0.1", port))
-srv.listen(1)
+srv = bbs_peer.listen(port)
 open(out + "/.listening", "w").write("yes")
 conn, _ = srv.accept()
 got = b""

@@ -7,6 +7,7 @@ e2e_init emulation
 
 cat > "$E2E_DIR/remote.py" <<'PY'
 import socket, sys, time
+import bbs_peer
 port, stream, expect, log_path = int(sys.argv[1]), sys.argv[2], sys.argv[3], sys.argv[4]
 streams = {
     # Clear, move to row 5 column 10, bright yellow on blue, then ask where the cursor is.
@@ -15,15 +16,8 @@ streams = {
     # repeated character (^Y), then the identification request (^V^Q^Q).
     "avatar": b"\x0c\x16\x01\x1eAVATAR WORKS\x16\x08\x07\x03\x19=\x0aEND\x16\x11\x11",
 }
-srv = socket.socket()
-srv.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
-srv.bind(("127.0.0.1", port))
-srv.listen(1)
-conn, _ = srv.accept()
-conn.settimeout(20)
-got = b""
-while not got.endswith(b"\r"):
-    got += conn.recv(64)
+conn = bbs_peer.answer(port)
+bbs_peer.await_modem_init(conn)
 conn.sendall(streams[stream])
 reply = b""
 deadline = time.time() + 20

@@ -3,6 +3,8 @@
 # Source it from a test: . "$(dirname "$0")/lib.sh"; e2e_init <name>
 set -u
 E2E_LIB=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+# The scripts' remotes import bbs_peer from here.
+export PYTHONPATH="$E2E_LIB${PYTHONPATH:+:$PYTHONPATH}"
 
 e2e_init() {
   E2E_NAME=$1

@@ -36,17 +36,11 @@ done
 printf 'the next file\n' > "$E2E_DIR/remote/next.txt"
 
 cat > "$E2E_DIR/remote.py" <<'PY'
-import socket, subprocess, sys, time
+import subprocess, sys, time
+import bbs_peer
 port, folder, names = int(sys.argv[1]), sys.argv[2], sys.argv[3].split()
-srv = socket.socket()
-srv.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
-srv.bind(("127.0.0.1", port))
-srv.listen(1)
-conn, _ = srv.accept()
-conn.settimeout(20)
-got = b""
-while not got.endswith(b"\r"):  # the modem initialisation
-    got += conn.recv(64)
+conn = bbs_peer.answer(port)
+bbs_peer.await_modem_init(conn)
 conn.sendall(b"\r\nFiles for you\r\n")
 time.sleep(0.5)
 conn.setblocking(True)

@@ -10,11 +10,9 @@ e2e_init scrollback
 
 port=$(e2e_free_port)
 cat > "$E2E_DIR/remote.py" <<'PY'
-import socket, sys
-srv = socket.socket()
-srv.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
-srv.bind(("127.0.0.1", int(sys.argv[1])))
-srv.listen(1)
+import sys
+import bbs_peer
+srv = bbs_peer.listen(int(sys.argv[1]))
 while True:
     conn, _ = srv.accept()
     got = b""

@@ -23,7 +23,8 @@ head -c 3000 /dev/urandom > "$E2E_DIR/remote/dl.bin"
 # The remote greets with AVATAR output (every XON, XOFF and DLE byte quoted
 # with DLE, as AVATAR senders do where XON/XOFF flow control runs).
 cat > "$E2E_DIR/remote.py" <<'PY'
-import socket, subprocess, sys
+import subprocess, sys
+import bbs_peer
 port, show, folder = int(sys.argv[1]), sys.argv[2], sys.argv[3]
 REST = 14
 
@@ -50,11 +51,7 @@ shows = {
     # the text after it shows once the BEL has started.
     "queue": b"\x0cBEL " + b"\x07" + b"".join(note(4 + 4 * (k % 2), 0, 1) for k in range(99)) + b"QUEUED\r\n",
 }
-srv = socket.socket()
-srv.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
-srv.bind(("127.0.0.1", port))
-srv.listen(1)
-conn, _ = srv.accept()
+conn = bbs_peer.answer(port)
 def wait_for(mark):
     got = b""
     conn.settimeout(60)

@@ -10,11 +10,8 @@ e2e_init terminal
 port=$(e2e_free_port)
 cat > "$E2E_DIR/remote.py" <<'PY'
 import socket, sys
-srv = socket.socket()
-srv.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
-srv.bind(("127.0.0.1", int(sys.argv[1])))
-srv.listen(1)
-conn, _ = srv.accept()
+import bbs_peer
+conn = bbs_peer.answer(int(sys.argv[1]))
 got = b""
 greeted = False
 log = open(sys.argv[2], "wb")

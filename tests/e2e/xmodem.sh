@@ -24,12 +24,9 @@ PY
 # then, once "go" and a carriage return come, sb.
 port=$(e2e_free_port)
 cat > "$E2E_DIR/remote.py" <<'PY'
-import socket, subprocess, sys
-srv = socket.socket()
-srv.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
-srv.bind(("127.0.0.1", int(sys.argv[1])))
-srv.listen(1)
-conn, _ = srv.accept()
+import subprocess, sys
+import bbs_peer
+conn = bbs_peer.answer(int(sys.argv[1]))
 folder, log = sys.argv[2], open(sys.argv[3], "w")
 def wait_for(mark):
     got = b""

@@ -13,17 +13,11 @@ mkdir -p "$E2E_DIR/remote" "$E2E_DIR/DOWNLOAD"
 head -c 150000 /dev/urandom > "$E2E_DIR/remote/board.zip"
 
 cat > "$E2E_DIR/remote.py" <<'PY'
-import socket, subprocess, sys, time
+import subprocess, sys, time
+import bbs_peer
 port, folder, done = int(sys.argv[1]), sys.argv[2], sys.argv[3]
-srv = socket.socket()
-srv.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
-srv.bind(("127.0.0.1", port))
-srv.listen(1)
-conn, _ = srv.accept()
-conn.settimeout(20)
-got = b""
-while not got.endswith(b"\r"):  # the modem initialisation
-    got += conn.recv(64)
+conn = bbs_peer.answer(port)
+bbs_peer.await_modem_init(conn)
 conn.sendall(b"\r\nWelcome to the file area\r\nSending board.zip\r\n")
 time.sleep(0.5)
 conn.setblocking(True)
