@@ -29,6 +29,16 @@ def out(text):
         pass  # the test has gone; nobody reads the report
 
 
+def receive(conn, size=65536):
+    """The next data from the caller; b"" once it has hung up. A caller that
+    closes with our echo still unread resets the connection: that is its
+    hang-up too, after everything it sent."""
+    try:
+        return conn.recv(size)
+    except ConnectionResetError:
+        return b""
+
+
 def listen(backlog=1):
     s = socket.socket()
     s.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
@@ -44,7 +54,7 @@ def telnet(conn, accept_binary):
         conn.sendall(bytes([IAC, WILL, 1, IAC, WILL, 3]))
     state, verb, echoed = 0, 0, 0
     while True:
-        data = conn.recv(65536)
+        data = receive(conn)
         if not data:
             out("EOF %d" % echoed)
             return
@@ -111,7 +121,7 @@ def main():
     if mode == "echo":
         n = 0
         while True:
-            data = conn.recv(65536)
+            data = receive(conn)
             if not data:
                 out("EOF %d" % n)
                 return
@@ -126,7 +136,7 @@ def main():
         conn.sendall(b"before")
         conn.send(b"\xff", socket.MSG_OOB)
         conn.sendall(b"\xf2after")
-        while conn.recv(256):
+        while receive(conn, 256):
             pass
     elif mode == "greet":
         conn.sendall(b"HELLO\r\n")
