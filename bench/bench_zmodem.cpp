@@ -9,6 +9,8 @@
 // pauses the protocol itself makes (send_fixed_pauses).
 //   --short  a 32 KB file on the paced line, 2 MB and three rounds at the
 //            speed-ups (CI)
+//   --one receive|send [MB]  one unpaced transfer (default 20 MB) at the
+//            highest speed-up and its rate, for a profiler
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
@@ -18,6 +20,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -209,6 +212,17 @@ unsigned CleanSpeedup(Transfer transfer, const std::string& data, Run& at_1000) 
   return best;
 }
 
+// One unpaced transfer at the highest speed-up, for a profiler.
+int OneTransfer(const char* direction, size_t megabytes) {
+  const std::string big = RandomBytes(megabytes << 20);
+  const bool receive = std::strcmp(direction, "receive") == 0;
+  const Run r = (receive ? OurReceive : OurSend)(big, 1'000'000, PeerOptions{.buffer_bytes = 65536});
+  const double seconds = receive ? r.seconds : r.seconds - kFixedPauses;
+  std::printf("one_%s_clean: %d x\n", receive ? "receive" : "send", r.clean() ? 1 : 0);
+  if (seconds > 0) Line(receive ? "one_receive_rate" : "one_send_rate", big.size() / seconds, "bytes/s");
+  return r.clean() ? 0 : 1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -217,6 +231,9 @@ int main(int argc, char** argv) {
   if (system("command -v sz >/dev/null && command -v rz >/dev/null") != 0) {
     std::printf("bench_zmodem: lrzsz (sz, rz) is not installed\n");
     return 0;
+  }
+  if (argc > 2 && std::strcmp(argv[1], "--one") == 0) {
+    return OneTransfer(argv[2], argc > 3 ? static_cast<size_t>(std::atoi(argv[3])) : 20);
   }
   const size_t paced_bytes = short_run ? 32 * 1024 : 1024 * 1024;
   const std::string data = RandomBytes(paced_bytes);
