@@ -13,7 +13,9 @@
 // ComClose at the end. The port is also released (interrupt masked, vector
 // given back, DTR left as it is) on every other way out of the program.
 #pragma once
+#include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string_view>
 
 namespace serial {
@@ -58,6 +60,13 @@ bool ComGetByte(uint8_t& ch);
 // w = the byte, or 256 when none came within seconds (0 = about 65 s).
 void ComGetByteWait(uint16_t seconds, uint16_t& w);
 bool ComCharReady();
+// For a reader that takes many bytes at a time: the received bytes that
+// lie one after another in the ring from the next to read (empty when none
+// waits). ComTakeReceived(count) then takes the first count of them, as
+// that many ComGetByte calls would. Neither is an interrupt window, so the
+// handler sees the ring as byte-wise reads would leave it.
+std::span<const uint8_t> ComReceivedRun();
+void ComTakeReceived(size_t count);
 // True when the transmit ring holds nothing more to send.
 bool ComOutputEmpty();
 void ComPurgeInput();

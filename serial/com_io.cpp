@@ -85,6 +85,26 @@ bool ComCharReady() {
   return !s.rx.buffer.empty() && !s.rx.Empty();
 }
 
+std::span<const uint8_t> ComReceivedRun() {
+  const detail::ComState& s = State();
+  if (s.rx.buffer.empty() || s.rx.Empty()) return {};
+  const size_t end = s.rx.write > s.rx.read ? s.rx.write : s.rx.buffer.size();
+  return {s.rx.buffer.data() + s.rx.read, end - s.rx.read};
+}
+
+void ComTakeReceived(size_t count) {
+  detail::ComState& s = State();
+  if (count == 0) return;
+  if (s.xoff_sent || s.rts_lowered) {
+    for (size_t i = 0; i < count; ++i) TakeByte();
+  } else {  // nothing to release on the way: the index moves at once
+    const size_t at = s.rx.read + count;
+    s.rx.read = static_cast<uint16_t>(at == s.rx.buffer.size() ? 0 : at);
+    s.rx_count = static_cast<int16_t>(s.rx_count - static_cast<int16_t>(count));
+  }
+  s.line_status &= static_cast<uint8_t>(~0x02);
+}
+
 bool ComOutputEmpty() {
   const detail::ComState& s = State();
   return s.tx.buffer.empty() || s.tx.Empty();

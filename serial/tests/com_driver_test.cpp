@@ -183,6 +183,38 @@ TEST_F(ComDriver, XoffAtThresholdsAndXonWhenDrained) {
   EXPECT_EQ(Line().TakeSent(), "\x11");
 }
 
+// Runs read straight from the ring end where it wraps, and taking them
+// releases the far end at the XON level as byte reads do.
+TEST_F(ComDriver, RunsTakeWhatByteReadsWould) {
+  ComXonFlow = true;
+  ComSetXonHook(ComPutByte);
+  OpenCom1();
+  Feed(std::string(600, '-'));
+  Drain();
+  std::string bytes;
+  for (int i = 0; i < 800; ++i) bytes += static_cast<char>(0x20 + i % 90);
+  Feed(bytes);
+  ASSERT_TRUE(WaitSent(1));
+  EXPECT_EQ(Line().TakeSent(), "\x13");
+  std::string got;
+  auto take = [&](size_t most) {
+    const std::span<const uint8_t> run = ComReceivedRun();
+    const size_t n = std::min(most, run.size());
+    got.append(reinterpret_cast<const char*>(run.data()), n);
+    ComTakeReceived(n);
+  };
+  EXPECT_EQ(ComReceivedRun().size(), 1024u - 1 - 600 + 1) << "up to the end of the ring";
+  while (ComReceiveCount() > 300) take(static_cast<size_t>(ComReceiveCount() - 300));
+  pc::HaltFor(5000);
+  EXPECT_EQ(Line().Sent(), "") << "300 waiting";
+  take(100);
+  ASSERT_TRUE(WaitSent(1));
+  EXPECT_EQ(Line().TakeSent(), "\x11");
+  while (!ComReceivedRun().empty()) take(SIZE_MAX);
+  EXPECT_EQ(got, bytes);
+  EXPECT_EQ(ComReceiveCount(), 0);
+}
+
 TEST_F(ComDriver, FullRingDropsUntilNextReadAndCountsWhatItDropped) {
   OpenCom1();
   std::string bytes;
