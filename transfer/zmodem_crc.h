@@ -52,6 +52,8 @@ inline uint32_t Crc32Update(uint8_t byte, uint32_t crc) {
 
 // The CRC-16 a sender transmits for the bytes (the two zero updates done).
 uint16_t Crc16Of(const uint8_t* data, size_t count);
+// The running CRC-16 register over the bytes.
+uint16_t Crc16Register(const uint8_t* data, size_t count, uint16_t crc = 0);
 // The running CRC-32 register over the bytes, not complemented.
 uint32_t Crc32Register(const uint8_t* data, size_t count, uint32_t crc = kCrc32Start);
 

@@ -11,6 +11,10 @@
 // ZCAN; the drain and the attention string are bounded.
 #include "transfer/zmodem_frames.h"
 
+#include <algorithm>
+#include <array>
+#include <span>
+
 #include "transfer/zmodem_crc.h"
 #include "transfer/zmodem_trace.h"
 
@@ -23,11 +27,98 @@ constexpr int kDrainLimit = 8192;
 
 constexpr char kHexDigits[] = "0123456789abcdef";
 
-// Bytes that always go escaped (by their low seven bits): DLE, XON, XOFF, ZDLE.
-constexpr bool AlwaysEscaped(uint8_t b) {
-  const uint8_t low = b & 0x7F;
-  return low == 0x10 || low == 0x11 || low == 0x13 || low == 0x18;
+// How the escaping writer sends a byte: kAsIs, kEscape (ZDLE and the byte
+// with bit 6 flipped), or kEscapeAfterAt (escaped when the byte sent last
+// was '@' with either parity: CR, so that no "@ CR" reaches a modem).
+enum Escaping : uint8_t { kAsIs, kEscape, kEscapeAfterAt };
+
+// DLE, XON, XOFF and ZDLE always go escaped (by their low seven bits);
+// every control character when the receiver asked for that.
+constexpr std::array<Escaping, 256> MakeEscaping(bool controls) {
+  std::array<Escaping, 256> t{};
+  for (unsigned b = 0; b < 256; ++b) {
+    const unsigned low = b & 0x7F;
+    if (low == 0x10 || low == 0x11 || low == 0x13 || low == 0x18 || (controls && (b & 0x60) == 0)) {
+      t[b] = kEscape;
+    } else if (low == 0x0D) {
+      t[b] = kEscapeAfterAt;
+    }
+  }
+  return t;
 }
+constexpr std::array<Escaping, 256> kEscaping = MakeEscaping(false);
+constexpr std::array<Escaping, 256> kEscapingControls = MakeEscaping(true);
+
+// Bytes the escaped-byte reader returns as they come: all but ZDLE and
+// XON/XOFF with either parity.
+constexpr std::array<bool, 256> MakePlain() {
+  std::array<bool, 256> t{};
+  for (unsigned b = 0; b < 256; ++b) t[b] = b != ZDLE && (b & 0x7F) != XON && (b & 0x7F) != XOFF;
+  return t;
+}
+constexpr std::array<bool, 256> kPlain = MakePlain();
+
+// The data byte a byte after ZDLE stands for, or -1 where the escaped-byte
+// reader makes something else of it (a subpacket end, a cancel, flow
+// control skipped, an error).
+constexpr std::array<int16_t, 256> MakeEscapedData() {
+  std::array<int16_t, 256> t{};
+  for (unsigned c = 0; c < 256; ++c) {
+    t[c] = -1;
+    if (c == CAN || (c & 0x7F) == XON || (c & 0x7F) == XOFF || (c >= ZCRCE && c <= ZCRCW)) continue;
+    if (c == ZRUB0) t[c] = 0x7F;
+    else if (c == ZRUB1) t[c] = 0xFF;
+    else if ((c & 0x60) == 0x40) t[c] = static_cast<int16_t>(c ^ 0x40);
+  }
+  return t;
+}
+constexpr std::array<int16_t, 256> kEscapedData = MakeEscapedData();
+
+// What goes to the link, collected and sent in one piece (Send): raw bytes
+// and bytes escaped as ZSendEscaped escapes them.
+class Outgoing {
+ public:
+  explicit Outgoing(ZSession& s)
+      : s_(s), escaping_(s.tx_escape_controls ? kEscapingControls : kEscaping), last_(s.last_sent) {}
+
+  void Raw(uint8_t b) {
+    if (count_ == bytes_.size()) Flush();
+    bytes_[count_++] = b;
+  }
+  void Escaped(uint8_t b) {
+    if (count_ + 2 > bytes_.size()) Flush();
+    const Escaping e = escaping_[b];
+    if (e == kEscape || (e == kEscapeAfterAt && (last_ & 0x7F) == 0x40)) {
+      bytes_[count_++] = ZDLE;
+      b ^= 0x40;
+    }
+    bytes_[count_++] = b;
+    last_ = b;
+  }
+  void Escaped(const uint8_t* data, size_t length) {
+    for (size_t i = 0; i < length; ++i) Escaped(data[i]);
+  }
+  void Hex(uint8_t b) {
+    Raw(static_cast<uint8_t>(kHexDigits[b >> 4]));
+    Raw(static_cast<uint8_t>(kHexDigits[b & 15]));
+  }
+  void Send() {
+    Flush();
+    s_.last_sent = last_;
+  }
+
+ private:
+  void Flush() {
+    if (count_ > 0) s_.link.SendBytes({bytes_.data(), count_});
+    count_ = 0;
+  }
+
+  ZSession& s_;
+  const std::array<Escaping, 256>& escaping_;
+  uint8_t last_;
+  size_t count_ = 0;
+  std::array<uint8_t, 2 * kBufferSize + 32> bytes_;  // a whole subpacket escaped
+};
 
 int HexValue(int c) {
   if (c >= '0' && c <= '9') return c - '0';
@@ -46,11 +137,6 @@ int ReadHexByte(ZSession& s) {
   lo = HexValue(lo);
   if (lo < 0) return kError;
   return (hi << 4) | lo;
-}
-
-void SendHex(ZSession& s, uint8_t b) {
-  s.link.SendRaw(static_cast<uint8_t>(kHexDigits[b >> 4]));
-  s.link.SendRaw(static_cast<uint8_t>(kHexDigits[b & 15]));
 }
 
 void CheckFailed(ZSession& s) {
@@ -181,13 +267,9 @@ int ZReadEscaped(ZSession& s) {
 }
 
 void ZSendEscaped(ZSession& s, uint8_t b) {
-  if (AlwaysEscaped(b) || ((b & 0x60) == 0 && s.tx_escape_controls) ||
-      ((b & 0x7F) == 0x0D && (s.last_sent & 0x7F) == 0x40)) {
-    s.link.SendRaw(ZDLE);
-    b ^= 0x40;
-  }
-  s.link.SendRaw(b);
-  s.last_sent = b;
+  Outgoing out(s);
+  out.Escaped(b);
+  out.Send();
 }
 
 void ZSendString(ZSession& s, const uint8_t* text) {
@@ -214,42 +296,44 @@ uint32_t ZHeaderPosition(const std::array<uint8_t, 4>& h) {
 }
 
 void ZSendHexHeader(ZSession& s, int type) {
-  ZLink& link = s.link;
-  link.SendRaw(ZPAD);
-  link.SendRaw(ZPAD);
-  link.SendRaw(ZDLE);
-  link.SendRaw(ZHEX);
+  Outgoing out(s);
+  out.Raw(ZPAD);
+  out.Raw(ZPAD);
+  out.Raw(ZDLE);
+  out.Raw(ZHEX);
   uint8_t bytes[5] = {static_cast<uint8_t>(type), s.tx_header[0], s.tx_header[1], s.tx_header[2],
                       s.tx_header[3]};
-  for (uint8_t b : bytes) SendHex(s, b);
+  for (uint8_t b : bytes) out.Hex(b);
   const uint16_t crc = Crc16Of(bytes, 5);
-  SendHex(s, static_cast<uint8_t>(crc >> 8));
-  SendHex(s, static_cast<uint8_t>(crc));
-  link.SendRaw('\r');
-  link.SendRaw('\n');
-  if (type != ZFIN && type != ZACK) link.SendRaw(XON);
-  if (!link.Carrier()) link.PurgeOutput();
+  out.Hex(static_cast<uint8_t>(crc >> 8));
+  out.Hex(static_cast<uint8_t>(crc));
+  out.Raw('\r');
+  out.Raw('\n');
+  if (type != ZFIN && type != ZACK) out.Raw(XON);
+  out.Send();
+  if (!s.link.Carrier()) s.link.PurgeOutput();
 }
 
 void ZSendBinHeader(ZSession& s, int type) {
-  ZLink& link = s.link;
   const uint8_t bytes[5] = {static_cast<uint8_t>(type), s.tx_header[0], s.tx_header[1], s.tx_header[2],
                             s.tx_header[3]};
-  link.SendRaw(ZPAD);
-  link.SendRaw(ZDLE);
+  Outgoing out(s);
+  out.Raw(ZPAD);
+  out.Raw(ZDLE);
   if (s.tx_crc32) {
-    link.SendRaw(ZBIN32);
-    for (uint8_t b : bytes) ZSendEscaped(s, b);
+    out.Raw(ZBIN32);
+    out.Escaped(bytes, 5);
     const uint32_t crc = ~Crc32Register(bytes, 5);
-    for (int i = 0; i < 4; ++i) ZSendEscaped(s, static_cast<uint8_t>(crc >> (8 * i)));
+    for (int i = 0; i < 4; ++i) out.Escaped(static_cast<uint8_t>(crc >> (8 * i)));
   } else {
-    link.SendRaw(ZBIN);
-    for (uint8_t b : bytes) ZSendEscaped(s, b);
+    out.Raw(ZBIN);
+    out.Escaped(bytes, 5);
     const uint16_t crc = Crc16Of(bytes, 5);
-    ZSendEscaped(s, static_cast<uint8_t>(crc >> 8));
-    ZSendEscaped(s, static_cast<uint8_t>(crc));
+    out.Escaped(static_cast<uint8_t>(crc >> 8));
+    out.Escaped(static_cast<uint8_t>(crc));
   }
-  if (type != ZDATA) link.Pause(500);
+  out.Send();
+  if (type != ZDATA) s.link.Pause(500);
 }
 
 int ZGetHeader(ZSession& s) {
@@ -325,34 +409,23 @@ int ZGetHeader(ZSession& s) {
 // ---- Data subpackets ----
 
 void ZSendData(ZSession& s, const uint8_t* data, int length, uint8_t end) {
-  ZLink& link = s.link;
+  const auto count = static_cast<size_t>(length);
+  Outgoing out(s);
+  out.Escaped(data, count);
+  out.Raw(ZDLE);
+  out.Raw(end);
   if (s.tx_crc32) {
-    uint32_t crc = kCrc32Start;
-    for (int i = 0; i < length; ++i) {
-      ZSendEscaped(s, data[i]);
-      crc = Crc32Update(data[i], crc);
-    }
-    link.SendRaw(ZDLE);
-    link.SendRaw(end);
-    crc = ~Crc32Update(end, crc);
-    for (int i = 0; i < 4; ++i) ZSendEscaped(s, static_cast<uint8_t>(crc >> (8 * i)));
+    const uint32_t crc = ~Crc32Update(end, Crc32Register(data, count));
+    for (int i = 0; i < 4; ++i) out.Escaped(static_cast<uint8_t>(crc >> (8 * i)));
   } else {
-    uint16_t crc = 0;
-    for (int i = 0; i < length; ++i) {
-      ZSendEscaped(s, data[i]);
-      crc = Crc16Update(data[i], crc);
-    }
-    link.SendRaw(ZDLE);
-    link.SendRaw(end);
-    crc = Crc16Update(end, crc);
+    uint16_t crc = Crc16Update(end, Crc16Register(data, count));
     crc = Crc16Update(0, Crc16Update(0, crc));
-    ZSendEscaped(s, static_cast<uint8_t>(crc >> 8));
-    ZSendEscaped(s, static_cast<uint8_t>(crc));
+    out.Escaped(static_cast<uint8_t>(crc >> 8));
+    out.Escaped(static_cast<uint8_t>(crc));
   }
-  if (end == ZCRCW) {
-    link.SendRaw(XON);
-    link.Pause(500);
-  }
+  if (end == ZCRCW) out.Raw(XON);
+  out.Send();
+  if (end == ZCRCW) s.link.Pause(500);
 }
 
 namespace {
@@ -374,6 +447,36 @@ int ReadDataCheck(ZSession& s, bool crc32, uint32_t crc) {
   return kError;
 }
 
+// The data bytes the link has already received, decoded straight from its
+// runs into out (at most room of them), up to a byte that needs the
+// byte-wise reader: ZDLE before anything but an escaped data byte, an
+// escape cut by the end of a run, or flow control. The trace gets a code
+// for each, as the byte-wise reader gives them. Returns how many.
+size_t TakeDataRuns(ZSession& s, ZTrace* trace, uint8_t* out, size_t room) {
+  size_t total = 0;
+  for (;;) {
+    const std::span<const uint8_t> run = s.link.Received();
+    const size_t limit = std::min(room - total, trace ? trace->DataRoom() : SIZE_MAX);
+    size_t i = 0, n = 0;
+    while (i < run.size() && n < limit) {
+      const uint8_t b = run[i];
+      if (kPlain[b]) {
+        out[total + n++] = b;
+        ++i;
+        continue;
+      }
+      if (b != ZDLE || i + 1 == run.size() || kEscapedData[run[i + 1]] < 0) break;
+      out[total + n++] = static_cast<uint8_t>(kEscapedData[run[i + 1]]);
+      i += 2;
+    }
+    if (i == 0) return total;
+    s.link.Consume(i);
+    if (trace) trace->DataCodes(n);
+    total += n;
+    if (i < run.size() && n < limit) return total;
+  }
+}
+
 }  // namespace
 
 int ZReadData(ZSession& s, uint8_t* buffer, int max, int& count) {
@@ -384,6 +487,12 @@ int ZReadData(ZSession& s, uint8_t* buffer, int max, int& count) {
   uint32_t crc = crc32 ? kCrc32Start : 0;
   count = 0;
   for (;;) {
+    if (s.pushed_back < 0 && count < max) {
+      uint8_t* at = buffer + count;
+      const size_t got = TakeDataRuns(s, trace, at, static_cast<size_t>(max - count));
+      crc = crc32 ? Crc32Register(at, got, crc) : Crc16Register(at, got, static_cast<uint16_t>(crc));
+      count += static_cast<int>(got);
+    }
     const int c = ZReadEscaped(s);
     if (trace) trace->Code(c);
     if (c >= 0 && c <= 255) {

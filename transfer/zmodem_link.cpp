@@ -18,24 +18,38 @@ void MemoryLink::Release() {
 
 bool MemoryLink::CharReady() {
   if (!scheduled_.empty()) Release();
-  return !input_.empty();
+  return !Empty();
 }
 
 uint8_t MemoryLink::TakeByte() {
-  if (++reads_ == escape_after_) escape_ = true;
-  uint8_t b = input_.front();
-  input_.pop_front();
+  const auto b = static_cast<uint8_t>(input_[taken_]);
+  Consume(1);
   return b;
+}
+
+std::span<const uint8_t> MemoryLink::Received() {
+  if (!CharReady()) return {};
+  return {reinterpret_cast<const uint8_t*>(input_.data()) + taken_, input_.size() - taken_};
+}
+
+void MemoryLink::Consume(size_t count) {
+  if (reads_ < escape_after_ && reads_ + count >= escape_after_) escape_ = true;
+  reads_ += count;
+  taken_ += count;
+  if (Empty()) {
+    input_.clear();
+    taken_ = 0;
+  }
 }
 
 bool MemoryLink::WaitInput(uint64_t deadline_us) {
   Release();
-  if (input_.empty() && peer_ && !in_peer_) {
+  if (Empty() && peer_ && !in_peer_) {
     in_peer_ = true;
     peer_(*this);
     in_peer_ = false;
   }
-  if (!input_.empty()) return true;
+  if (!Empty()) return true;
   if (now_us_ < deadline_us) now_us_ = deadline_us;
   return false;
 }

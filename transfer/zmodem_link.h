@@ -4,9 +4,11 @@
 // code runs on the serial port (zmodem_port.h) and, for tests and the
 // fuzzer, on a MemoryLink that replays bytes on a virtual clock.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -20,6 +22,13 @@ class ZLink {
   virtual bool CharReady() = 0;
   // The next received byte; only called when CharReady.
   virtual uint8_t TakeByte() = 0;
+  // For a reader that takes many bytes at a time: received bytes that
+  // follow one another (empty when none waits), and Consume(count) takes
+  // the first count of them as that many TakeByte calls would. Nothing
+  // comes in between the two, so the line sees what byte-wise reads
+  // would leave it.
+  virtual std::span<const uint8_t> Received() = 0;
+  virtual void Consume(size_t count) = 0;
   // Blocks until a byte may have come or the clock reaches deadline_us;
   // false once the deadline has passed.
   virtual bool WaitInput(uint64_t deadline_us) = 0;
@@ -27,6 +36,8 @@ class ZLink {
   virtual void Pause(uint32_t milliseconds) = 0;
 
   virtual void SendRaw(uint8_t b) = 0;
+  // The bytes raw, as SendRaw one after another.
+  virtual void SendBytes(std::span<const uint8_t> bytes) = 0;
   virtual void PurgeOutput() = 0;
   virtual void SendBreak() = 0;
 
@@ -45,7 +56,7 @@ class MemoryLink : public ZLink {
   // Called when the session would wait for input: the peer may Feed more.
   using Peer = std::function<void(MemoryLink&)>;
 
-  void Feed(std::string_view bytes) { input_.insert(input_.end(), bytes.begin(), bytes.end()); }
+  void Feed(std::string_view bytes) { input_.append(bytes); }
   // Queues bytes once the session has sent at least sent_bytes in all (a
   // far end that answers in the middle of a stream).
   void FeedAfter(size_t sent_bytes, std::string bytes) { scheduled_.push_back({sent_bytes, std::move(bytes)}); }
@@ -56,16 +67,21 @@ class MemoryLink : public ZLink {
   void PressEscapeAfterReading(size_t bytes) { escape_after_ = bytes; }
   const std::string& Sent() const { return sent_; }
   std::string TakeSent();
-  size_t Unread() const { return input_.size(); }
+  size_t Unread() const { return input_.size() - taken_; }
   int Breaks() const { return breaks_; }
 
   bool Carrier() override { return carrier_; }
   bool CharReady() override;
   uint8_t TakeByte() override;
+  std::span<const uint8_t> Received() override;
+  void Consume(size_t count) override;
   bool WaitInput(uint64_t deadline_us) override;
   uint64_t NowMicros() override { return now_us_; }
   void Pause(uint32_t milliseconds) override { now_us_ += uint64_t{milliseconds} * 1000; }
   void SendRaw(uint8_t b) override { sent_.push_back(static_cast<char>(b)); }
+  void SendBytes(std::span<const uint8_t> bytes) override {
+    sent_.append(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+  }
   void PurgeOutput() override {}
   void SendBreak() override { ++breaks_; }
   bool KeyWaiting() override;
@@ -77,8 +93,10 @@ class MemoryLink : public ZLink {
     std::string bytes;
   };
   void Release();
+  bool Empty() const { return taken_ == input_.size(); }
 
-  std::deque<uint8_t> input_;
+  std::string input_;  // bytes fed; the first taken_ of them have been read
+  size_t taken_ = 0;
   std::deque<Scheduled> scheduled_;
   std::string sent_;
   Peer peer_;

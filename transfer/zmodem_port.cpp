@@ -30,6 +30,9 @@ uint8_t SerialLink::TakeByte() {
   return static_cast<uint8_t>(w);
 }
 
+std::span<const uint8_t> SerialLink::Received() { return serial::ComReceivedRun(); }
+void SerialLink::Consume(size_t count) { serial::ComTakeReceived(count); }
+
 bool SerialLink::WaitInput(uint64_t deadline_us) {
   const uint64_t now = pc::MonotonicMicros();
   if (now >= deadline_us) return false;
@@ -40,6 +43,10 @@ bool SerialLink::WaitInput(uint64_t deadline_us) {
 uint64_t SerialLink::NowMicros() { return pc::MonotonicMicros(); }
 void SerialLink::Pause(uint32_t milliseconds) { pc::Delay(milliseconds); }
 void SerialLink::SendRaw(uint8_t b) { serial::ComPutByte(b); }
+
+void SerialLink::SendBytes(std::span<const uint8_t> bytes) {
+  for (uint8_t b : bytes) serial::ComPutByte(b);
+}
 void SerialLink::PurgeOutput() { serial::ComPurgeOutput(); }
 void SerialLink::SendBreak() { serial::ComSendBreak(); }
 bool SerialLink::KeyWaiting() { return pc::rt::KeyPressed(); }

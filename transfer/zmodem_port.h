@@ -21,10 +21,13 @@ class SerialLink : public ZLink {
   bool Carrier() override;
   bool CharReady() override;
   uint8_t TakeByte() override;
+  std::span<const uint8_t> Received() override;
+  void Consume(size_t count) override;
   bool WaitInput(uint64_t deadline_us) override;
   uint64_t NowMicros() override;
   void Pause(uint32_t milliseconds) override;
   void SendRaw(uint8_t b) override;
+  void SendBytes(std::span<const uint8_t> bytes) override;
   void PurgeOutput() override;
   void SendBreak() override;
   bool KeyWaiting() override;

@@ -16,6 +16,21 @@ void ZTrace::Create() {
   open_ = pc::dos::Create(kTraceFileName, 0, handle_) == 0;
 }
 
+void ZTrace::DataCodes(size_t count) {
+  if (!open_ || full_ || count == 0) return;
+  const size_t fits = (kLimitBytes - written_ - buffer_.size()) / 3;
+  const size_t n = std::min(count, fits);
+  const size_t at = buffer_.size();
+  buffer_.resize(at + 3 * n);
+  for (char* p = buffer_.data() + at; p != buffer_.data() + buffer_.size(); p += 3) {
+    p[0] = '0';
+    p[1] = '\r';
+    p[2] = '\n';
+  }
+  if (n < count) full_ = true;
+  if (buffer_.size() >= kFlushBytes) Flush();
+}
+
 void ZTrace::Flush() {
   size_t at = 0;
   while (open_ && at < buffer_.size()) {

@@ -10,6 +10,7 @@
 // cannot be created or written, tracing stops and the transfer goes on, so
 // that the download itself reports and keeps what it could write.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -42,6 +43,11 @@ class ZTrace {
     }
     if (buffer_.size() >= kFlushBytes) Flush();
   }
+  // A run of data-byte codes ("0") at once. DataRoom is how many may go in
+  // one run: the buffer is written out after the last of them, where Code
+  // would write it.
+  size_t DataRoom() const { return open_ && !full_ ? (kFlushBytes - buffer_.size() + 2) / 3 : SIZE_MAX; }
+  void DataCodes(size_t count);
   void Close();
   bool IsOpen() const { return open_; }
 
