@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <span>
 
 #include "transfer/zmodem_crc.h"
@@ -57,6 +58,21 @@ constexpr std::array<bool, 256> MakePlain() {
   return t;
 }
 constexpr std::array<bool, 256> kPlain = MakePlain();
+
+// How many bytes from p on are plain, eight at a time while no word holds
+// ZDLE or XON/XOFF (with either parity: bit 1 and bit 7 masked off).
+size_t PlainPrefix(const uint8_t* p, size_t n) {
+  constexpr uint64_t kOnes = 0x0101010101010101u, kHighs = 0x8080808080808080u;
+  auto has_zero_byte = [](uint64_t v) { return ((v - kOnes) & ~v & kHighs) != 0; };
+  size_t i = 0;
+  for (; i + 8 <= n; i += 8) {
+    uint64_t w;
+    std::memcpy(&w, p + i, 8);
+    if (has_zero_byte(w ^ (kOnes * ZDLE)) || has_zero_byte((w & (kOnes * 0x7D)) ^ (kOnes * XON))) break;
+  }
+  while (i < n && kPlain[p[i]]) ++i;
+  return i;
+}
 
 // The data byte a byte after ZDLE stands for, or -1 where the escaped-byte
 // reader makes something else of it (a subpacket end, a cancel, flow
@@ -459,13 +475,12 @@ size_t TakeDataRuns(ZSession& s, ZTrace* trace, uint8_t* out, size_t room) {
     const size_t limit = std::min(room - total, trace ? trace->DataRoom() : SIZE_MAX);
     size_t i = 0, n = 0;
     while (i < run.size() && n < limit) {
-      const uint8_t b = run[i];
-      if (kPlain[b]) {
-        out[total + n++] = b;
-        ++i;
-        continue;
-      }
-      if (b != ZDLE || i + 1 == run.size() || kEscapedData[run[i + 1]] < 0) break;
+      const size_t plain = PlainPrefix(run.data() + i, std::min(run.size() - i, limit - n));
+      std::memcpy(out + total + n, run.data() + i, plain);
+      i += plain;
+      n += plain;
+      if (i == run.size() || n == limit) break;
+      if (run[i] != ZDLE || i + 1 == run.size() || kEscapedData[run[i + 1]] < 0) break;
       out[total + n++] = static_cast<uint8_t>(kEscapedData[run[i + 1]]);
       i += 2;
     }

@@ -260,6 +260,36 @@ TEST(ZmodemData, SubpacketsRoundTrip) {
   }
 }
 
+// However the bytes arrive (one at a time, an escape cut between two
+// pieces, raw XON/XOFF on the way), a subpacket reads the same.
+TEST(ZmodemData, SubpacketInPiecesReadsAsWhole) {
+  std::vector<uint8_t> data(1024);
+  for (size_t i = 0; i < data.size(); ++i) data[i] = static_cast<uint8_t>(i * 37);
+  for (bool crc32 : {false, true}) {
+    Line sender;
+    sender.s.tx_crc32 = crc32;
+    ZSendData(sender.s, data.data(), static_cast<int>(data.size()), ZCRCQ);
+    std::string wire = sender.link.TakeSent();
+    wire.insert(500, "\x11");
+    wire.insert(100, "\x93");
+    for (size_t piece : {size_t{1}, size_t{2}, size_t{3}, size_t{7}, size_t{64}, wire.size()}) {
+      Line l;
+      size_t fed = 0;
+      l.link.SetPeer([&](MemoryLink& link) {
+        link.Feed(std::string_view(wire).substr(fed, piece));
+        fed += piece;
+      });
+      l.s.rx_frame_ind = crc32 ? ZBIN32 : ZBIN;
+      uint8_t got[1024];
+      int count = -1;
+      ASSERT_EQ(ZReadData(l.s, got, 1024, count), kGotCrcQ) << crc32 << " pieces of " << piece;
+      ASSERT_EQ(count, 1024);
+      EXPECT_TRUE(std::equal(got, got + count, data.begin())) << crc32 << " pieces of " << piece;
+      EXPECT_EQ(l.link.Unread(), 0u);
+    }
+  }
+}
+
 TEST(ZmodemData, FailuresTable) {
   auto packet = [](bool crc32, int length) {
     Line l;

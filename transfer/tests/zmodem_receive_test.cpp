@@ -211,6 +211,23 @@ TEST_F(ReceiverTest, FullDiskKeepsWhatWasWritten) {
   EXPECT_NE(z_->link.Sent().find(std::string(8, '\x18')), std::string::npos);
 }
 
+TEST_F(ReceiverTest, TraceHasALinePerCodeOfTheCrc32DataReader) {
+  std::string data;
+  for (int i = 0; i < 2500; ++i) data += static_cast<char>(i * 13);  // escapes among them
+  ZTrace trace;
+  trace.Create();
+  z_->s.trace = &trace;
+  const std::string info = script::FileInfo("t.bin", data.size());
+  EXPECT_TRUE(Receive(FileHeader("t.bin", data.size()) + FileData(data) + kEnd));
+  trace.Close();
+  auto lines = [](size_t data_bytes) {
+    std::string text;
+    for (size_t i = 0; i < data_bytes; ++i) text += "0\r\n";
+    return text + "1\r\n";
+  };
+  EXPECT_EQ(Read(dir_ / kTraceFileName), lines(info.size()) + lines(1024) + lines(1024) + lines(452));
+}
+
 TEST_F(ReceiverTest, TraceStopsAtItsLimitAndTheFileArrivesWhole) {
   const std::string data(400 * 1024, 't');  // three trace bytes each: past the limit
   ZTrace trace;
