@@ -59,18 +59,48 @@ constexpr std::array<bool, 256> MakePlain() {
 }
 constexpr std::array<bool, 256> kPlain = MakePlain();
 
+// Eight bytes at a time: a word, and whether one of its bytes is zero.
+constexpr uint64_t kOnes = 0x0101010101010101u;
+uint64_t Word(const uint8_t* p) {
+  uint64_t w;
+  std::memcpy(&w, p, 8);
+  return w;
+}
+bool HasZeroByte(uint64_t v) { return ((v - kOnes) & ~v & (kOnes * 0x80)) != 0; }
+// Holds XON or XOFF with either parity (bits 1 and 7 masked off).
+bool HasFlowByte(uint64_t w) { return HasZeroByte((w & (kOnes * 0x7D)) ^ (kOnes * XON)); }
+
 // How many bytes from p on are plain, eight at a time while no word holds
-// ZDLE or XON/XOFF (with either parity: bit 1 and bit 7 masked off).
+// ZDLE or XON/XOFF.
 size_t PlainPrefix(const uint8_t* p, size_t n) {
-  constexpr uint64_t kOnes = 0x0101010101010101u, kHighs = 0x8080808080808080u;
-  auto has_zero_byte = [](uint64_t v) { return ((v - kOnes) & ~v & kHighs) != 0; };
   size_t i = 0;
-  for (; i + 8 <= n; i += 8) {
-    uint64_t w;
-    std::memcpy(&w, p + i, 8);
-    if (has_zero_byte(w ^ (kOnes * ZDLE)) || has_zero_byte((w & (kOnes * 0x7D)) ^ (kOnes * XON))) break;
+  while (i + 8 <= n) {
+    const uint64_t w = Word(p + i);
+    if (HasZeroByte(w ^ (kOnes * ZDLE)) || HasFlowByte(w)) break;
+    i += 8;
   }
   while (i < n && kPlain[p[i]]) ++i;
+  return i;
+}
+
+// How many bytes from p on the escaping writer sends as they are, eight at
+// a time while no word holds a byte it may escape (by the low seven bits
+// DLE, XON, XOFF, ZDLE or CR; with controls, any control character).
+size_t AsIsPrefix(const uint8_t* p, size_t n, bool controls, const std::array<Escaping, 256>& escaping) {
+  size_t i = 0;
+  while (i + 8 <= n) {
+    const uint64_t w = Word(p + i);
+    if (controls) {
+      if (HasZeroByte(w & (kOnes * 0x60))) break;
+    } else {
+      const uint64_t low = w & (kOnes * 0x7F);
+      if (HasFlowByte(w) || HasZeroByte(low ^ (kOnes * 0x10)) || HasZeroByte(low ^ (kOnes * ZDLE)) ||
+          HasZeroByte(low ^ (kOnes * 0x0D)))
+        break;
+    }
+    i += 8;
+  }
+  while (i < n && escaping[p[i]] == kAsIs) ++i;
   return i;
 }
 
@@ -95,7 +125,10 @@ constexpr std::array<int16_t, 256> kEscapedData = MakeEscapedData();
 class Outgoing {
  public:
   explicit Outgoing(ZSession& s)
-      : s_(s), escaping_(s.tx_escape_controls ? kEscapingControls : kEscaping), last_(s.last_sent) {}
+      : s_(s),
+        controls_(s.tx_escape_controls),
+        escaping_(controls_ ? kEscapingControls : kEscaping),
+        last_(s.last_sent) {}
 
   void Raw(uint8_t b) {
     if (count_ == bytes_.size()) Flush();
@@ -112,7 +145,17 @@ class Outgoing {
     last_ = b;
   }
   void Escaped(const uint8_t* data, size_t length) {
-    for (size_t i = 0; i < length; ++i) Escaped(data[i]);
+    for (size_t i = 0; i < length;) {
+      if (count_ + 2 > bytes_.size()) Flush();
+      const size_t as_is = AsIsPrefix(data + i, std::min(length - i, bytes_.size() - count_), controls_, escaping_);
+      if (as_is > 0) {
+        std::memcpy(bytes_.data() + count_, data + i, as_is);
+        count_ += as_is;
+        i += as_is;
+        last_ = data[i - 1];
+      }
+      if (i < length) Escaped(data[i++]);
+    }
   }
   void Hex(uint8_t b) {
     Raw(static_cast<uint8_t>(kHexDigits[b >> 4]));
@@ -130,6 +173,7 @@ class Outgoing {
   }
 
   ZSession& s_;
+  bool controls_;
   const std::array<Escaping, 256>& escaping_;
   uint8_t last_;
   size_t count_ = 0;

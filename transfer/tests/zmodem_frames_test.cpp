@@ -2,6 +2,7 @@
 // header forms, data subpackets and the header reader's allowances.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -86,6 +87,25 @@ TEST(ZmodemEscaping, EveryByteSurvivesTheRoundTrip) {
     for (int i = 0; i < 2; ++i)
       for (int b = 0; b < 256; ++b) ASSERT_EQ(ZReadEscaped(l.s), b) << (controls ? "controls escaped" : "");
     EXPECT_EQ(l.link.Unread(), 0u);
+  }
+}
+
+// A subpacket's data goes escaped exactly as byte after byte would.
+TEST(ZmodemEscaping, SubpacketDataAsByteAfterByte) {
+  std::vector<uint8_t> data;
+  for (int b = 0; b < 256; ++b) data.push_back(static_cast<uint8_t>(b));
+  for (const char* run : {"@\r", "\xc0\x8d", "@@\r\r", "abcdefgh@", "\rxyz"}) data.insert(data.end(), run, run + strlen(run));
+  for (int i = 0; i < 300; ++i) data.push_back(static_cast<uint8_t>(i * 89 + 3));
+  for (bool controls : {false, true}) {
+    for (size_t start : {0, 1, 5, 64}) {
+      Line bytewise, whole;
+      bytewise.s.tx_escape_controls = whole.s.tx_escape_controls = controls;
+      bytewise.s.last_sent = whole.s.last_sent = '@';
+      for (size_t i = start; i < data.size(); ++i) ZSendEscaped(bytewise.s, data[i]);
+      ZSendData(whole.s, data.data() + start, static_cast<int>(data.size() - start), ZCRCG);
+      const std::string expected = bytewise.link.Sent();
+      EXPECT_EQ(Hex(whole.link.Sent().substr(0, expected.size())), Hex(expected)) << controls << " from " << start;
+    }
   }
 }
 
