@@ -1,4 +1,5 @@
-// The two checks of ZModem, table-driven.
+// The two checks of ZModem: table-driven byte by byte, and over buffers
+// (CRC-32 through zlib, the same CRC).
 //
 // CRC-16 is the ZModem form of CRC-16/XMODEM (polynomial 0x1021, register
 // starting at 0, no reflection): a sender runs the bytes through
