@@ -1,6 +1,7 @@
 // The ZModem status window.
 #include "transfer/zmodem_window.h"
 
+#include <algorithm>
 #include <string>
 
 #include "ui/screen.h"
@@ -18,6 +19,10 @@ constexpr int kStatusWidth = 38;
 
 void StatusWindow::Field(int x, int y, std::string_view text, int width) {
   if (!shown_) return;
+  auto field = std::find_if(fields_.begin(), fields_.end(), [&](const Shown& f) { return f.x == x && f.y == y; });
+  if (field == fields_.end()) field = fields_.insert(fields_.end(), {x, y, {}});
+  else if (field->text == text) return;  // the field shows it already
+  field->text = text;
   ui::ScreenWriteAt(x, y, kFieldAttr, ui::PadText(text, width));
 }
 
@@ -25,6 +30,7 @@ void StatusWindow::Number(int x, int y, uint32_t value) { Field(x, y, std::to_st
 
 void StatusWindow::Draw() {
   if (!shown_) return;
+  fields_.clear();
   const bool upload = kind_ == WindowKind::kUpload;
   ui::ScreenResetWindow();
   ui::ScreenTitledBox(8, 5, 72, 18, kBorderAttr, kTitleAttr, kBodyAttr, 3,

@@ -8,7 +8,9 @@
 // fixed width, so a shorter value never leaves digits of a longer one.
 #pragma once
 #include <cstdint>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "transfer/zmodem_status.h"
 
@@ -38,9 +40,17 @@ class StatusWindow : public ZStatus {
   void Field(int x, int y, std::string_view text, int width);
   void Number(int x, int y, uint32_t value);
 
+  // What a field shows since Draw, so that a report that changes nothing
+  // (the frame and block check of every subpacket) writes nothing.
+  struct Shown {
+    int x, y;
+    std::string text;
+  };
+
   WindowKind kind_;
   uint32_t speed_;
   bool shown_;
+  std::vector<Shown> fields_;
 };
 
 }  // namespace tolvan::zmodem
