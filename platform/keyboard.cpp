@@ -34,8 +34,10 @@ void SetShiftFlags(uint8_t flags) { PokeB(bda::kSegment, bda::kShiftFlags, flags
 
 bool KeyWaiting() {
   InterruptWindow();
-  return PeekW(bda::kSegment, bda::kKbdHead) != PeekW(bda::kSegment, bda::kKbdTail);
+  return KeyInBuffer();
 }
+
+bool KeyInBuffer() { return PeekW(bda::kSegment, bda::kKbdHead) != PeekW(bda::kSegment, bda::kKbdTail); }
 
 uint16_t ReadKeyWordRaw() {
   for (;;) {

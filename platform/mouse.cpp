@@ -53,6 +53,8 @@ void GetStatus(uint8_t& buttons, uint16_t& x, uint16_t& y) {
   y = g.y;
 }
 
+uint8_t Buttons() { return g.buttons; }
+
 void SetPosition(uint16_t x, uint16_t y) {
   g.x = x;
   g.y = y;

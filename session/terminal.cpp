@@ -45,15 +45,56 @@ void SelectEmulation(int terminal_type) {
   }
 }
 
-// capture: false for the last byte of a ZModem request, which belongs to
-// the download it started.
-void ShowReceivedByte(uint8_t b, bool capture) {
-  ui::MouseHide();
+// The most received bytes one pass shows; the rest wait for the next pass.
+// It bounds the time between the pass's looks at clock, carrier, mouse
+// and keyboard while the line stays busy.
+constexpr int kMostBytesPerPass = 256;
+
+// With the pointer hidden. capture: false for the last byte of a ZModem
+// request, which belongs to the download it started.
+void DrawReceivedByte(uint8_t b, bool capture) {
   if (Settings().main.TerminalType == 1) EmuWriteChar(b);
   else EmuFeedByte(b);
   RecordReceived(b);
   if (capture) CaptureReceived(b);
+}
+
+void ShowReceivedByte(uint8_t b, bool capture) {
+  ui::MouseHide();
+  DrawReceivedByte(b, capture);
   ui::MouseShow();
+}
+
+// A key or a mouse button has come in (at a window while bytes were being
+// shown) that the pass's own looks have not seen yet.
+bool InputCameIn() { return pc::rt::KeyBuffered() || ui::MouseButtonsChanged(); }
+
+// The pass's received bytes: those waiting in the receive ring, up to
+// kMostBytesPerPass, with the pointer hidden once around them. The run ends
+// after a byte that begins a remote start sequence (the recognisers take
+// the bytes after it from the line themselves, as a download does) and
+// after a byte during which a key or a click came in, so each is acted on
+// after the same byte as with one byte a pass. True when a byte came.
+bool ShowReceivedBytes() {
+  uint8_t b = 0;
+  int taken = 0;
+  bool hidden = false;
+  while (taken < kMostBytesPerPass && serial::ComGetByte(b)) {
+    ++taken;
+    if (StartsRemoteSequence(b)) {
+      if (hidden) ui::MouseShow();
+      hidden = false;
+      bool of_download = false;
+      if (RemoteStartSequences(b, of_download)) ShowReceivedByte(b, !of_download);
+      break;
+    }
+    if (!hidden) ui::MouseHide();
+    hidden = true;
+    DrawReceivedByte(b, true);
+    if (InputCameIn()) break;
+  }
+  if (hidden) ui::MouseShow();
+  return taken > 0;
 }
 
 void HandleKey() {
@@ -143,12 +184,7 @@ bool TerminalPass(bool& busy) {
   if (RunMouseRules()) busy = true;
   if (t.end_loop) return false;
 
-  uint8_t b = 0;
-  if (serial::ComGetByte(b)) {
-    busy = true;
-    bool of_download = false;
-    if (RemoteStartSequences(b, of_download)) ShowReceivedByte(b, !of_download);
-  }
+  if (ShowReceivedBytes()) busy = true;
 
   if (pc::rt::KeyPressed()) {
     busy = true;
