@@ -17,8 +17,6 @@ void Hide();   // 02h
 bool Visible();
 // 03h: buttons (kLeft|kRight|kMiddle) and position in virtual pixels.
 void GetStatus(uint8_t& buttons, uint16_t& x, uint16_t& y);
-// The buttons the driver holds now, read without a call (no window).
-uint8_t Buttons();
 void SetPosition(uint16_t x, uint16_t y);              // 04h
 void SetHorizontalLimits(uint16_t min_x, uint16_t max_x);  // 07h
 void SetVerticalLimits(uint16_t min_y, uint16_t max_y);    // 08h

@@ -6,6 +6,7 @@
 #include "emulation/video_primitives.h"
 #include "platform/bios.h"
 #include "platform/cpu.h"
+#include "platform/host_input.h"
 #include "platform/machine.h"
 #include "platform/runtime.h"
 #include "serial/com_driver.h"
@@ -50,10 +51,11 @@ void SelectEmulation(int terminal_type) {
 // and keyboard while the line stays busy.
 constexpr int kMostBytesPerPass = 256;
 
-// With the pointer hidden. capture: false for the last byte of a ZModem
-// request, which belongs to the download it started.
-void DrawReceivedByte(uint8_t b, bool capture) {
-  if (Settings().main.TerminalType == 1) EmuWriteChar(b);
+// With the pointer hidden. tty: the TTY terminal type. capture: false for
+// the last byte of a ZModem request, which belongs to the download it
+// started.
+void DrawReceivedByte(uint8_t b, bool tty, bool capture) {
+  if (tty) EmuWriteChar(b);
   else EmuFeedByte(b);
   RecordReceived(b);
   if (capture) CaptureReceived(b);
@@ -61,21 +63,20 @@ void DrawReceivedByte(uint8_t b, bool capture) {
 
 void ShowReceivedByte(uint8_t b, bool capture) {
   ui::MouseHide();
-  DrawReceivedByte(b, capture);
+  DrawReceivedByte(b, Settings().main.TerminalType == 1, capture);
   ui::MouseShow();
 }
-
-// A key or a mouse button has come in (at a window while bytes were being
-// shown) that the pass's own looks have not seen yet.
-bool InputCameIn() { return pc::rt::KeyBuffered() || ui::MouseButtonsChanged(); }
 
 // The pass's received bytes: those waiting in the receive ring, up to
 // kMostBytesPerPass, with the pointer hidden once around them. The run ends
 // after a byte that begins a remote start sequence (the recognisers take
-// the bytes after it from the line themselves, as a download does) and
-// after a byte during which a key or a click came in, so each is acted on
+// the bytes after it from the line themselves, as a download does), and
+// after the first byte when a key is waiting or once keys or mouse events
+// have come in since the pass began (input_before), so each is acted on
 // after the same byte as with one byte a pass. True when a byte came.
-bool ShowReceivedBytes() {
+bool ShowReceivedBytes(uint32_t input_before) {
+  const bool tty = Settings().main.TerminalType == 1;
+  const bool key_waiting = pc::rt::KeyBuffered();
   uint8_t b = 0;
   int taken = 0;
   bool hidden = false;
@@ -90,8 +91,8 @@ bool ShowReceivedBytes() {
     }
     if (!hidden) ui::MouseHide();
     hidden = true;
-    DrawReceivedByte(b, true);
-    if (InputCameIn()) break;
+    DrawReceivedByte(b, tty, true);
+    if (key_waiting || pc::HostInputCount() != input_before) break;
   }
   if (hidden) ui::MouseShow();
   return taken > 0;
@@ -174,6 +175,7 @@ bool StartTerminal() {
 bool TerminalPass(bool& busy) {
   TerminalState& t = Term();
   busy = false;
+  const uint32_t input_before = pc::HostInputCount();
   UpdateClickBarClock();
   WatchCarrier();
   ReportCaptureFailure();
@@ -184,7 +186,7 @@ bool TerminalPass(bool& busy) {
   if (RunMouseRules()) busy = true;
   if (t.end_loop) return false;
 
-  if (ShowReceivedBytes()) busy = true;
+  if (ShowReceivedBytes(input_before)) busy = true;
 
   if (pc::rt::KeyPressed()) {
     busy = true;

@@ -44,10 +44,6 @@ void MouseGetStatus(bool& left, bool& middle, bool& right, int& x, int& y) {
   y = py / 8 + 1;
 }
 
-bool MouseButtonsChanged() {
-  return MouseInstalled() && pc::mouse::Buttons() != internal::State().buttons_seen;
-}
-
 void MouseSetPosition(int x, int y) {
   if (MouseInstalled()) pc::mouse::SetPosition(ToPixels(x), ToPixels(y));
 }

@@ -15,9 +15,6 @@ void MouseHide();
 // Button states and the pointer's cell. All five are set even without a mouse
 // (buttons up, cell 1,1).
 void MouseGetStatus(bool& left, bool& middle, bool& right, int& x, int& y);
-// A button went down or up since MouseGetStatus (or the key input) last
-// looked; reads the driver's state without a call, so no interrupt window.
-bool MouseButtonsChanged();
 void MouseSetPosition(int x, int y);
 // Keeps the pointer inside the cells x1..x2, y1..y2 (inclusive).
 void MouseConfine(int x1, int y1, int x2, int y2);

@@ -49,7 +49,7 @@ std::string RemoteOutput() {
 
 // The input the emulation's replies bring, in turn: a key, a click on the
 // bar's right end (face 4 sends a CR), the button up, another key; the
-// ninth reply's key ends the presentation's wait.
+// eighth reply's key ends the presentation's wait.
 void InputWithReply(int reply) {
   switch (reply % 4) {
     case 0: pc::keyboard::PushKey(0x25, 'k'); break;
@@ -180,6 +180,36 @@ TEST_F(TerminalRunsTest, WhatIsLeftDoesNotDependOnHowManyBytesAPassFinds) {
       EXPECT_EQ(other.replies, one.replies) << what;
     }
   }
+}
+
+TEST_F(TerminalRunsTest, WaitingKeysAreTakenOneAPassWithOneByteBetween) {
+  // As with one byte a pass: each waiting key is acted on after the next
+  // byte, however many bytes wait; then a pass shows the run.
+  BootMachine(1000000);
+  screen_.OnStallDo([] {});
+  line_->SetDcd(true);
+  line_->SetCts(true);
+  EmuStartup();
+  EmuSelectAnsi();
+  EmuSetHooks(VideoHooks());
+  OpenLine();
+  serial::ComCtsFlow = true;
+  line_->Push("0123456789abcdefghijklmnopqrstuvwxyz");
+  for (int i = 0; i < 20 && serial::ComReceiveCount() < 36; ++i) pc::Delay(1);
+  ASSERT_EQ(serial::ComReceiveCount(), 36);
+  pc::keyboard::PushKey(0x10, 'q');
+  pc::keyboard::PushKey(0x11, 'w');
+  bool busy = false;
+  TerminalPass(busy);
+  EXPECT_EQ(screen_.Row(1).substr(0, 3), "0  ");
+  Drain();
+  EXPECT_EQ(line_->Sent(), "q");
+  TerminalPass(busy);
+  EXPECT_EQ(screen_.Row(1).substr(0, 3), "01 ");
+  TerminalPass(busy);
+  EXPECT_EQ(screen_.Row(1).substr(0, 37), "0123456789abcdefghijklmnopqrstuvwxyz ");
+  Drain();
+  EXPECT_EQ(line_->Sent(), "qw");
 }
 
 }  // namespace
