@@ -170,6 +170,4 @@ bool RemoteStartSequences(uint8_t& b, bool& of_download) {
   return true;
 }
 
-bool StartsRemoteSequence(uint8_t b) { return (b == '*' && Settings().main.AutoZmodem == 1) || b == kSo; }
-
 }  // namespace tolvan

@@ -51,19 +51,36 @@ void SelectEmulation(int terminal_type) {
 // and keyboard while the line stays busy.
 constexpr int kMostBytesPerPass = 256;
 
-// With the pointer hidden. tty: the TTY terminal type. capture: false for
-// the last byte of a ZModem request, which belongs to the download it
-// started.
-void DrawReceivedByte(uint8_t b, bool tty, bool capture) {
-  if (tty) EmuWriteChar(b);
-  else EmuFeedByte(b);
-  RecordReceived(b);
-  if (capture) CaptureReceived(b);
+// Where a shown byte goes, looked up once for a run of bytes: nothing
+// shown changes it, but for a failed write, which turns the scroll-back or
+// the capture off as its own call sees.
+struct ByteSinks {
+  bool tty = false;          // the TTY terminal type, else the byte tables
+  bool scroll_back = false;  // recording
+  bool capture = false;      // on
+  bool auto_zmodem = false;  // a ZModem request starts a download
+};
+
+ByteSinks SinksNow() {
+  const SetupRecord& s = Settings().main;
+  return {s.TerminalType == 1, ScrollBackRecording(), CaptureOn(), s.AutoZmodem == 1};
 }
 
+// With the pointer hidden.
+void DrawReceivedByte(uint8_t b, const ByteSinks& to) {
+  if (to.tty) EmuWriteChar(b);
+  else EmuFeedByte(b);
+  if (to.scroll_back) RecordReceived(b);
+  if (to.capture) CaptureReceived(b);
+}
+
+// capture: false for the last byte of a ZModem request, which belongs to
+// the download it started.
 void ShowReceivedByte(uint8_t b, bool capture) {
+  ByteSinks to = SinksNow();
+  to.capture = to.capture && capture;
   ui::MouseHide();
-  DrawReceivedByte(b, Settings().main.TerminalType == 1, capture);
+  DrawReceivedByte(b, to);
   ui::MouseShow();
 }
 
@@ -75,14 +92,14 @@ void ShowReceivedByte(uint8_t b, bool capture) {
 // have come in since the pass began (input_before), so each is acted on
 // after the same byte as with one byte a pass. True when a byte came.
 bool ShowReceivedBytes(uint32_t input_before) {
-  const bool tty = Settings().main.TerminalType == 1;
+  const ByteSinks to = SinksNow();
   const bool key_waiting = pc::rt::KeyBuffered();
   uint8_t b = 0;
   int taken = 0;
   bool hidden = false;
   while (taken < kMostBytesPerPass && serial::ComGetByte(b)) {
     ++taken;
-    if (StartsRemoteSequence(b)) {
+    if (StartsRemoteSequence(b, to.auto_zmodem)) {
       if (hidden) ui::MouseShow();
       hidden = false;
       bool of_download = false;
@@ -91,7 +108,7 @@ bool ShowReceivedBytes(uint32_t input_before) {
     }
     if (!hidden) ui::MouseHide();
     hidden = true;
-    DrawReceivedByte(b, tty, true);
+    DrawReceivedByte(b, to);
     if (key_waiting || pc::HostInputCount() != input_before) break;
   }
   if (hidden) ui::MouseShow();
