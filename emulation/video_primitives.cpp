@@ -93,18 +93,13 @@ void VideoScrollRegion(uint8_t direction, uint8_t x1, uint8_t y1, uint8_t x2, ui
     return;
   }
   const size_t rowCells = static_cast<size_t>(width) * 2;
-  // Whole rows lie one after another: one move.
-  const bool wholeRows = width == kColumns;
-  const size_t kept = static_cast<size_t>(height - count) * kRowBytes;
   switch (direction) {
     case 1:
-      if (wholeRows) std::memmove(Cell(1, b), Cell(1, b + count), kept);
-      else for (int y = b; y <= d - count; ++y) std::memmove(Cell(a, y), Cell(a, y + count), rowCells);
+      for (int y = b; y <= d - count; ++y) std::memmove(Cell(a, y), Cell(a, y + count), rowCells);
       Blank(a, d - count + 1, c, d, attr);
       break;
     case 2:
-      if (wholeRows) std::memmove(Cell(1, b + count), Cell(1, b), kept);
-      else for (int y = d; y >= b + count; --y) std::memmove(Cell(a, y), Cell(a, y - count), rowCells);
+      for (int y = d; y >= b + count; --y) std::memmove(Cell(a, y), Cell(a, y - count), rowCells);
       Blank(a, b, c, b + count - 1, attr);
       break;
     case 3:
