@@ -92,12 +92,13 @@ void ShowReceivedByte(uint8_t b, bool capture) {
 // have come in since the pass began (input_before), so each is acted on
 // after the same byte as with one byte a pass. True when a byte came.
 bool ShowReceivedBytes(uint32_t input_before) {
+  uint8_t b = 0;
+  if (!serial::ComGetByte(b)) return false;  // the idle pass: nothing more to look up
   const ByteSinks to = SinksNow();
   const bool key_waiting = pc::rt::KeyBuffered();
-  uint8_t b = 0;
   int taken = 0;
   bool hidden = false;
-  while (taken < kMostBytesPerPass && serial::ComGetByte(b)) {
+  do {
     ++taken;
     if (StartsRemoteSequence(b, to.auto_zmodem)) {
       if (hidden) ui::MouseShow();
@@ -110,9 +111,9 @@ bool ShowReceivedBytes(uint32_t input_before) {
     hidden = true;
     DrawReceivedByte(b, to);
     if (key_waiting || pc::HostInputCount() != input_before) break;
-  }
+  } while (taken < kMostBytesPerPass && serial::ComGetByte(b));
   if (hidden) ui::MouseShow();
-  return taken > 0;
+  return true;
 }
 
 void HandleKey() {
