@@ -381,6 +381,20 @@ void SlowWindow(bool clock_read, uint64_t ticks) {
   if (ticks != 0 && g_gate.pace) PaceWindows(ticks);
 }
 
+void WindowLook() {
+  if (g_gate.countdown.load(std::memory_order_relaxed) == 0) g_gate.countdown.store(1, std::memory_order_relaxed);
+  if (AnyFlag()) {
+    SlowWindow(false);
+    return;
+  }
+  const uint64_t ticks = clock::Ticks();
+  if (ticks >= g_gate.next_ticks) {
+    SlowWindow(true, ticks);
+  } else if (g_gate.pace) {
+    PaceWindows(ticks);
+  }
+}
+
 void PaceWindows(uint64_t ticks) {
   if (g_gate.handler_time) {
     CountDown(kHandlerWindows);  // the program's pace is the program's own

@@ -25,7 +25,7 @@ inline constexpr uint8_t kMcrOut2 = 0x08, kLcrDlab = 0x80;
 // wants service (a bit per UART).
 inline uint8_t g_irq_sources[8];
 
-struct UartRegisters {
+struct alignas(8) UartRegisters {
   uint8_t rbr = 0, ier = 0, lcr = 0x03, mcr = 0, lsr = 0x60, msr = 0, scr = 0;
   // The causes pending (kCause... bits), kept with the registers they come
   // from: data ready and the error bits of LSR, THRE, the MSR deltas.

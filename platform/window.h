@@ -69,23 +69,17 @@ void SlowWindow(bool clock_read = true, uint64_t ticks = 0);
 // After a reading, with pace set: how many windows pass before the next.
 void PaceWindows(uint64_t ticks);
 
+// The look of a window whose countdown ran out (cpu.cpp): the flags, then
+// the counter.
+void WindowLook();
+
 inline void Window() {
   const uint32_t left = g_gate.countdown.load(std::memory_order_relaxed);
   if (left > 1) {
     g_gate.countdown.store(left - 1, std::memory_order_relaxed);
     return;
   }
-  if (left == 0) g_gate.countdown.store(1, std::memory_order_relaxed);
-  if (AnyFlag()) {
-    SlowWindow(false);
-    return;
-  }
-  const uint64_t ticks = clock::Ticks();
-  if (ticks >= g_gate.next_ticks) {
-    SlowWindow(true, ticks);
-  } else if (g_gate.pace) {
-    PaceWindows(ticks);
-  }
+  WindowLook();
 }
 
 // Now, as the devices take it: in a handler's time the clock reading the
@@ -116,6 +110,12 @@ inline void SetIrqLine(int irq, bool level) {
   const uint8_t irr = level ? static_cast<uint8_t>(pic.irr | bit) : static_cast<uint8_t>(pic.irr & ~bit);
   if (irr == pic.irr) return;
   pic.irr = irr;
+  IrqStateChanged();
+}
+// The PIC's non-specific end of interrupt: the highest priority in service ends.
+inline void PicEoi() {
+  pic::control::PicState& pic = pic::control::g_pic;
+  if (pic.isr) pic.isr &= static_cast<uint8_t>(pic.isr - 1);
   IrqStateChanged();
 }
 // Counts as a wake-up of the idle point (key, mouse event, interrupt).
