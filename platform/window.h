@@ -103,15 +103,15 @@ inline void IrqStateChanged() {
     g_gate.flags &= ~kIrqReady;
   }
 }
-// pic::SetLine, inline for the devices of platform/.
-inline void SetIrqLine(int irq, bool level) {
-  const uint8_t bit = static_cast<uint8_t>(1u << (irq & 7));
+// pic::SetLine, inline for the devices of platform/ (by the line's bit or number).
+inline void SetIrqLineBit(uint8_t bit, bool level) {
   pic::control::PicState& pic = pic::control::g_pic;
   const uint8_t irr = level ? static_cast<uint8_t>(pic.irr | bit) : static_cast<uint8_t>(pic.irr & ~bit);
   if (irr == pic.irr) return;
   pic.irr = irr;
   IrqStateChanged();
 }
+inline void SetIrqLine(int irq, bool level) { SetIrqLineBit(static_cast<uint8_t>(1u << (irq & 7)), level); }
 // The PIC's non-specific end of interrupt: the highest priority in service ends.
 inline void PicEoi() {
   pic::control::PicState& pic = pic::control::g_pic;

@@ -43,7 +43,7 @@ void ComPutString(std::string_view text) {
 namespace {
 
 // The byte at the read index, with the XON bookkeeping; the ring is not empty.
-uint8_t TakeByte() {
+[[gnu::always_inline]] inline uint8_t TakeByte() {
   detail::ComState& s = State();
   uint8_t b = s.rx.buffer[s.rx.read];
   s.rx.read = s.rx.Next(s.rx.read);
