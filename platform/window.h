@@ -75,7 +75,7 @@ void WindowLook();
 
 inline void Window() {
   const uint32_t left = g_gate.countdown.load(std::memory_order_relaxed);
-  if (left > 1) {
+  if (left > 1) [[likely]] {
     g_gate.countdown.store(left - 1, std::memory_order_relaxed);
     return;
   }
