@@ -194,6 +194,9 @@ uint16_t SerialInit(uint8_t port0, uint8_t code) {
   uint16_t base = PeekW(bda::kSegment, static_cast<uint16_t>(bda::kComPorts + port0 * 2));
   if (base == 0) return 0x8000;  // no such port: time-out status
   uint16_t divisor = kDivisors[code >> 5];
+  // As the software interrupt entered with IF clear: while the divisor latch
+  // is switched in, a receive handler would read it as RBR.
+  InterruptGuard held;
   outb(static_cast<uint16_t>(base + uart::kLcr), 0x80);
   outb(static_cast<uint16_t>(base + uart::kRbrThr), static_cast<uint8_t>(divisor));
   outb(static_cast<uint16_t>(base + uart::kIer), static_cast<uint8_t>(divisor >> 8));

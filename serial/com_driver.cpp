@@ -140,16 +140,20 @@ void ComSetLine(uint16_t port, int32_t speed, char parity, int data_bits, int st
   pc::Intr(0x14, regs);
 
   uint16_t lcr = s.base + reg::kLcr;
-  if (s.speed > 9600) {
-    pc::outb(lcr, pc::inb(lcr) | 0x80);
-    pc::outb(s.base + reg::kDivisorLow, static_cast<uint8_t>(115200 / s.speed));
-    pc::outb(s.base + reg::kDivisorHigh, 0);
-    pc::outb(lcr, pc::inb(lcr) & 0x7F);
-  }
-  if (p == 'M' || p == 'S') {
-    pc::inb(lcr);
-    pc::outb(lcr, 0x80);
-    pc::outb(lcr, static_cast<uint8_t>(((stop_bits - 1) << 2) | d | (p == 'M' ? 0x28 : 0x38)));
+  {
+    // The handler reads offset 0 as RBR: not while it is the divisor latch.
+    pc::InterruptGuard held;
+    if (s.speed > 9600) {
+      pc::outb(lcr, pc::inb(lcr) | 0x80);
+      pc::outb(s.base + reg::kDivisorLow, static_cast<uint8_t>(115200 / s.speed));
+      pc::outb(s.base + reg::kDivisorHigh, 0);
+      pc::outb(lcr, pc::inb(lcr) & 0x7F);
+    }
+    if (p == 'M' || p == 'S') {
+      pc::inb(lcr);
+      pc::outb(lcr, 0x80);
+      pc::outb(lcr, static_cast<uint8_t>(((stop_bits - 1) << 2) | d | (p == 'M' ? 0x28 : 0x38)));
+    }
   }
   ComArm();
 }

@@ -18,6 +18,9 @@ uint32_t LineSpeedOf(int port) {
   if (port < 1 || port > 4) return 0;
   const uint16_t base = kXPortTable[port - 1].base;
   const auto lcr_port = static_cast<uint16_t>(base + 3);
+  // The serial driver's handler may still be installed: it must not take a
+  // byte while offset 0 is the divisor latch.
+  pc::InterruptGuard held;
   const uint8_t lcr = pc::inb(lcr_port);
   pc::outb(lcr_port, lcr | 0x80);
   const uint32_t divisor = pc::inb(base) | pc::inb(static_cast<uint16_t>(base + 1)) << 8;

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <stdexcept>
+
 #include "platform/memory.h"
 #include "platform/pic.h"
 #include "platform/tests/own_time.h"
@@ -113,6 +115,34 @@ TEST_F(ComDriver, SetLineProgramsDivisorAndLineControl) {
   EXPECT_EQ(Line().Format().bps, 9600u);
   EXPECT_EQ(Line().Format().data_bits, 8);
   EXPECT_EQ(Line().Format().parity, 'N');
+}
+
+// While the divisor latch is switched in, offset 0 is no longer RBR: a
+// handler taking a byte then would read the latch, leave data ready set and
+// never see its UART quiet again. Both the BIOS and the driver's own step
+// hold interrupts off until RBR is back.
+TEST_F(ComDriver, BytesArrivingWhileTheDivisorIsSetWaitUntilRbrIsBack) {
+  OpenCom1(9600);
+  for (int32_t speed : {9600, 19200, 115000}) {
+    bool dlab = false;
+    int rbr_reads_under_dlab = 0;
+    pc::SetPortTrace([&](bool write, uint16_t port, uint8_t value) {
+      if (write && port == 0x3FB) {
+        dlab = value & 0x80;
+        if (dlab) Line().Push('x');  // a byte the next window could deliver
+      }
+      // A handler stuck on the latch would loop here for ever: end it.
+      if (!write && port == 0x3F8 && dlab && ++rbr_reads_under_dlab > 100)
+        throw std::runtime_error("the handler read the divisor latch as RBR");
+    });
+    EXPECT_NO_THROW(ComSetLine(1, speed, 'N', 8, 1)) << speed;
+    pc::SetPortTrace({});
+    EXPECT_EQ(rbr_reads_under_dlab, 0) << speed;
+    // Whatever the arming cleared away, reception goes on.
+    Feed("after");
+    const std::string got = Drain();
+    EXPECT_EQ(got.substr(got.find_first_not_of('x')), "after") << speed;
+  }
 }
 
 TEST_F(ComDriver, XonXoffBytesAreFlowControlOnlyWhenEnabled) {
