@@ -70,8 +70,8 @@ void SlowWindow(bool clock_read = true, uint64_t ticks = 0);
 void PaceWindows(uint64_t ticks);
 
 // The look of a window whose countdown ran out (cpu.cpp): the flags, then
-// the counter.
-void WindowLook();
+// the counter. left is what the countdown held (0 or 1).
+void WindowLook(uint32_t left);
 
 inline void Window() {
   const uint32_t left = g_gate.countdown.load(std::memory_order_relaxed);
@@ -79,7 +79,7 @@ inline void Window() {
     g_gate.countdown.store(left - 1, std::memory_order_relaxed);
     return;
   }
-  WindowLook();
+  WindowLook(left);
 }
 
 // Now, as the devices take it: in a handler's time the clock reading the
