@@ -199,7 +199,9 @@ class LinePeer {
     if (d.len == 0 || d.tokens < 1) return;
     size_t give = std::min(d.len, static_cast<size_t>(d.tokens));
     if (d.to_line && options_.cut_after) give = std::min(give, options_.cut_after - from_program_);
-    const ssize_t n = write(d.to, d.buf, give);
+    // Both ends are sockets: one that went away is an error here, not a
+    // SIGPIPE that ends the whole test.
+    const ssize_t n = send(d.to, d.buf, give, MSG_NOSIGNAL);
     if (n > 0) {
       if (d.to_line) from_program_ += static_cast<size_t>(n);
       d.tokens -= static_cast<double>(n);

@@ -89,14 +89,17 @@ class TestClock : public XmodemClock {
             static_cast<int>(centis / 100 % 60), static_cast<int>(centis % 100)};
   }
   bool Halt(double clock_seconds) override {
-    for (;;) {
+    // The far end looks once more after the quiet spell: what the UART sent
+    // reaches the line as a wait begins, so it may have heard only then.
+    for (bool quiet = false;;) {
       if (while_waiting) while_waiting();
       if (!XPortCarrier()) {
         Advance(kTickSeconds);
         return true;
       }
-      if (!pc::HaltFor(kQuietMicros)) break;
-      if (!XPortRxEmpty()) return true;
+      if (quiet) break;
+      quiet = !pc::HaltFor(kQuietMicros);
+      if (!quiet && !XPortRxEmpty()) return true;
     }
     Advance(clock_seconds);
     return false;
