@@ -381,6 +381,22 @@ void SlowWindow(bool clock_read, uint64_t ticks) {
   if (ticks != 0 && g_gate.pace) PaceWindows(ticks);
 }
 
+[[gnu::always_inline]] inline void Look(uint32_t left) {
+  if (left == 0) g_gate.countdown.store(1, std::memory_order_relaxed);
+  if (AnyFlag()) {
+    SlowWindow(false);
+    return;
+  }
+  const uint64_t ticks = clock::Ticks();
+  if (ticks >= g_gate.next_ticks) {
+    SlowWindow(true, ticks);
+  } else if (g_gate.pace) {
+    PaceWindows(ticks);
+  }
+}
+
+void WindowLook(uint32_t left) { Look(left); }
+
 void PaceWindows(uint64_t ticks) {
   if (g_gate.handler_time) {
     CountDown(kHandlerWindows);  // the program's pace is the program's own
@@ -528,7 +544,15 @@ InterruptGuard::~InterruptGuard() {
   if (was_enabled_) sti();
 }
 
-void InterruptWindow() { detail::Window(); }
+void InterruptWindow() {
+  // The window a program makes on its own: the look inline.
+  const uint32_t left = detail::g_gate.countdown.load(std::memory_order_relaxed);
+  if (left > 1) {
+    detail::g_gate.countdown.store(left - 1, std::memory_order_relaxed);
+    return;
+  }
+  detail::Look(left);
+}
 
 void RequestWindowService() { detail::RequestService(); }
 

@@ -3,6 +3,7 @@
 #include "platform/keyboard.h"
 
 #include "platform/cpu.h"
+#include "platform/host_input.h"
 #include "platform/memory.h"
 #include "platform/speaker_control.h"
 #include "platform/window.h"
@@ -27,6 +28,7 @@ void PushKey(uint8_t scan, uint8_t ch) {
   }
   PokeW(bda::kSegment, tail, static_cast<uint16_t>((scan << 8) | ch));
   PokeW(bda::kSegment, bda::kKbdTail, next);
+  CountHostInput();
   detail::NoteWake();
 }
 
@@ -34,8 +36,10 @@ void SetShiftFlags(uint8_t flags) { PokeB(bda::kSegment, bda::kShiftFlags, flags
 
 bool KeyWaiting() {
   InterruptWindow();
-  return PeekW(bda::kSegment, bda::kKbdHead) != PeekW(bda::kSegment, bda::kKbdTail);
+  return KeyInBuffer();
 }
+
+bool KeyInBuffer() { return PeekW(bda::kSegment, bda::kKbdHead) != PeekW(bda::kSegment, bda::kKbdTail); }
 
 uint16_t ReadKeyWordRaw() {
   for (;;) {

@@ -16,6 +16,9 @@ void PushKey(uint8_t scan, uint8_t ch);
 void SetShiftFlags(uint8_t flags);
 
 bool KeyWaiting();          // int 16h AH=01 (a window)
+// A key is in the buffer: head and tail read from the BIOS data area, no
+// window, so only what came in at earlier windows.
+bool KeyInBuffer();
 uint16_t ReadKeyWord();     // int 16h AH=00: waits at the idle point; scan << 8 | ch
 void Flush();               // head := tail
 

@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "platform/cpu.h"
+#include "platform/host_input.h"
 #include "platform/window.h"
 
 namespace pc::mouse {
@@ -84,6 +85,7 @@ void HostEvent(int column, int row, uint8_t buttons) {
   g.x = Clamp((column - 1) * 8, g.min_x, g.max_x);
   g.y = Clamp((row - 1) * 8, g.min_y, g.max_y);
   g.buttons = buttons & (kLeft | kRight | kMiddle);
+  CountHostInput();
   detail::NoteWake();
 }
 

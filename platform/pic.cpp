@@ -19,8 +19,7 @@ class PicPorts : public PortDevice {
   }
   void Out(uint16_t offset, uint8_t value) override {
     if (offset == 0 && value == kEoi) {  // what every handler ends with
-      if (g.isr) g.isr &= static_cast<uint8_t>(g.isr - 1);
-      detail::IrqStateChanged();
+      detail::PicEoi();
       return;
     }
     if (offset == 0) {
@@ -94,7 +93,10 @@ void Reset() {
   detail::IrqStateChanged();
 }
 
-void Install() { MapPorts(kCommandPort, 2, &g_ports); }
+void Install() {
+  detail::g_inline_pic = &g_ports;
+  MapPorts(kCommandPort, 2, &g_ports);
+}
 
 }  // namespace control
 }  // namespace pc::pic

@@ -105,6 +105,7 @@ uint8_t TextAttr();
 void SetTextAttr(uint8_t attr);
 
 bool KeyPressed();                  // a window; does not wait
+bool KeyBuffered();                 // KeyPressed without the window: what came in so far
 uint8_t ReadKey();                  // waits at the idle point; extended keys give 0, then the scan code
 
 // The runtime's vector swap around child programs (its saved vectors and

@@ -178,6 +178,7 @@ uint8_t TextAttr() { return g_crt.attr; }
 void SetTextAttr(uint8_t attr) { g_crt.attr = attr; }
 
 bool KeyPressed() { return g_crt.pending_scan >= 0 || keyboard::KeyWaiting(); }
+bool KeyBuffered() { return g_crt.pending_scan >= 0 || keyboard::KeyInBuffer(); }
 
 uint8_t ReadKey() {
   if (g_crt.pending_scan >= 0) {

@@ -261,18 +261,29 @@ struct Uart::Impl final : detail::Device, detail::UartRegisters {
     rx_next_ps += bt_ps;
   }
 
-  // A sped-up line's usual case once the handler has taken its byte: the
+  // A sped-up line's usual case once the handler has taken its byte (RBR is
+  // empty): the
   // next is staged and due and nothing else of this UART is, the machine
   // stands where it last advanced and nothing else is due. The byte enters
   // RBR at once, with an interrupt of its own, as the next window's advance
   // would load it.
   bool LoadDueByte() {
-    if ((lsr & kLsrDataReady) || stage_count == 0 || !detail::CanAdvanceAlone()) return false;
+    if (stage_count == 0 || !detail::CanAdvanceAlone()) return false;
     const uint64_t now_ns = clock::LastNs();
     const uint64_t now_ps = Ps(now_ns);
     if (rx_next_ps > now_ps || now_ns >= deadline_ns || (tx_busy && tx_done_ps <= now_ps)) return false;
     LoadRbr(now_ps);
-    Settle();
+    UpdateIrq();
+    // ComputeNext with RBR just loaded and not yet offered: the receiver
+    // waits for the program unless it polls.
+    if (!RxPathEnabled()) {
+      ComputeNext();
+      return true;
+    }
+    uint64_t t = tx_busy ? Ns(tx_done_ps) : detail::kNever;
+    t = std::min(t, deadline_ns);
+    next_event_ns = t;
+    if (t != detail::kNever) detail::ScheduleAt(t);
     return true;
   }
 
@@ -347,8 +358,11 @@ struct Uart::Impl final : detail::Device, detail::UartRegisters {
   }
   void AfterHandler() override {
     --in_handler;
-    if ((lsr & kLsrDataReady) && loads == loads_before_handler) rbr_offered = true;
-    if (batch_tx && in_handler == 0 && LoadDueByte()) return;
+    if (lsr & kLsrDataReady) {
+      if (loads == loads_before_handler) rbr_offered = true;
+    } else if (batch_tx && in_handler == 0 && LoadDueByte()) {
+      return;
+    }
     ComputeNext();
   }
   int Irq() const override { return u.irq_; }
@@ -362,6 +376,7 @@ Uart::Uart(uint16_t base, int irq, std::unique_ptr<LineBackend> backend)
     : base_(base), irq_(irq), backend_(std::move(backend)), impl_(std::make_unique<Impl>(*this, backend_.get())) {
   Impl& s = *impl_;
   s.irq = irq_;
+  s.irq_bit = static_cast<uint8_t>(1u << (irq_ & 7));
   s.source_bit = 0x80;
   for (int i = 0; i < 4; ++i) {
     if (kComBase[i] == base) s.source_bit = static_cast<uint8_t>(1u << i);

@@ -25,7 +25,7 @@ inline constexpr uint8_t kMcrOut2 = 0x08, kLcrDlab = 0x80;
 // wants service (a bit per UART).
 inline uint8_t g_irq_sources[8];
 
-struct UartRegisters {
+struct alignas(8) UartRegisters {
   uint8_t rbr = 0, ier = 0, lcr = 0x03, mcr = 0, lsr = 0x60, msr = 0, scr = 0;
   // The causes pending (kCause... bits), kept with the registers they come
   // from: data ready and the error bits of LSR, THRE, the MSR deltas.
@@ -34,6 +34,7 @@ struct UartRegisters {
   bool rbr_offered = false;  // its interrupt was taken and the handler left it
   int in_handler = 0;        // this UART's IRQ handler is running
   int irq = 4;
+  uint8_t irq_bit = 0x10;  // 1 << irq
   uint8_t source_bit = 0;
 
   uint8_t Causes() const { return pending & ier; }
@@ -52,7 +53,7 @@ struct UartRegisters {
     irq_level = level;
     uint8_t& sources = g_irq_sources[irq & 7];
     sources = level ? static_cast<uint8_t>(sources | source_bit) : static_cast<uint8_t>(sources & ~source_bit);
-    SetIrqLine(irq, sources != 0);
+    SetIrqLineBit(irq_bit, sources != 0);
   }
 
   [[gnu::always_inline]] uint8_t In(uint16_t offset) {

@@ -69,23 +69,17 @@ void SlowWindow(bool clock_read = true, uint64_t ticks = 0);
 // After a reading, with pace set: how many windows pass before the next.
 void PaceWindows(uint64_t ticks);
 
+// The look of a window whose countdown ran out (cpu.cpp): the flags, then
+// the counter. left is what the countdown held (0 or 1).
+void WindowLook(uint32_t left);
+
 inline void Window() {
   const uint32_t left = g_gate.countdown.load(std::memory_order_relaxed);
-  if (left > 1) {
+  if (left > 1) [[likely]] {
     g_gate.countdown.store(left - 1, std::memory_order_relaxed);
     return;
   }
-  if (left == 0) g_gate.countdown.store(1, std::memory_order_relaxed);
-  if (AnyFlag()) {
-    SlowWindow(false);
-    return;
-  }
-  const uint64_t ticks = clock::Ticks();
-  if (ticks >= g_gate.next_ticks) {
-    SlowWindow(true, ticks);
-  } else if (g_gate.pace) {
-    PaceWindows(ticks);
-  }
+  WindowLook(left);
 }
 
 // Now, as the devices take it: in a handler's time the clock reading the
@@ -109,13 +103,19 @@ inline void IrqStateChanged() {
     g_gate.flags &= ~kIrqReady;
   }
 }
-// pic::SetLine, inline for the devices of platform/.
-inline void SetIrqLine(int irq, bool level) {
-  const uint8_t bit = static_cast<uint8_t>(1u << (irq & 7));
+// pic::SetLine, inline for the devices of platform/ (by the line's bit or number).
+inline void SetIrqLineBit(uint8_t bit, bool level) {
   pic::control::PicState& pic = pic::control::g_pic;
   const uint8_t irr = level ? static_cast<uint8_t>(pic.irr | bit) : static_cast<uint8_t>(pic.irr & ~bit);
   if (irr == pic.irr) return;
   pic.irr = irr;
+  IrqStateChanged();
+}
+inline void SetIrqLine(int irq, bool level) { SetIrqLineBit(static_cast<uint8_t>(1u << (irq & 7)), level); }
+// The PIC's non-specific end of interrupt: the highest priority in service ends.
+inline void PicEoi() {
+  pic::control::PicState& pic = pic::control::g_pic;
+  if (pic.isr) pic.isr &= static_cast<uint8_t>(pic.isr - 1);
   IrqStateChanged();
 }
 // Counts as a wake-up of the idle point (key, mouse event, interrupt).

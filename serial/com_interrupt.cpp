@@ -16,7 +16,7 @@ namespace {
 
 constexpr uint8_t kMsrCts = 0x10, kMsrDsr = 0x20;
 
-void DisableThre() {
+[[gnu::always_inline]] inline void DisableThre() {
   uint16_t ier = State().ier;
   pc::outb(ier, pc::inb(ier) & 0xFD);
 }

@@ -42,17 +42,23 @@ void ComPutString(std::string_view text) {
 
 namespace {
 
-// The byte at the read index, with the XON bookkeeping; the ring is not empty.
-uint8_t TakeByte() {
+// With the far end stopped: restarts it once the ring has drained to the XON level.
+[[gnu::noinline]] void ReleaseFarEnd() {
   detail::ComState& s = State();
-  uint8_t b = s.rx.buffer[s.rx.read];
-  s.rx.read = s.rx.Next(s.rx.read);
-  --s.rx_count;
   if (s.xoff_sent && s.rx_count <= s.xon_level) {
     s.xoff_sent = false;
     if (s.xon_hook) s.xon_hook(detail::kXon);
   }
   if (s.rts_lowered && s.open && s.rx_count <= s.xon_level) detail::SetRts(true);
+}
+
+// The byte at the read index, with the XON bookkeeping; the ring is not empty.
+[[gnu::always_inline]] inline uint8_t TakeByte() {
+  detail::ComState& s = State();
+  uint8_t b = s.rx.buffer[s.rx.read];
+  s.rx.read = s.rx.Next(s.rx.read);
+  --s.rx_count;
+  if (s.xoff_sent || s.rts_lowered) ReleaseFarEnd();
   return b;
 }
 

@@ -66,7 +66,7 @@ extern ComState g_state;
 inline ComState& State() { return g_state; }
 
 // Sets THRE in IER so the UART interrupts as soon as its holding register is empty.
-inline void KickTransmit();
+[[gnu::always_inline]] inline void KickTransmit();
 
 // RTS (MCR bit 1) down or up again, for CTS/RTS flow control of the far end.
 void SetRts(bool on);
@@ -79,7 +79,7 @@ bool WaitUnits(uint16_t units, Ready ready);
 uint64_t Now();
 bool HaltUntil(uint64_t deadline_us);
 
-inline void KickTransmit() {
+[[gnu::always_inline]] inline void KickTransmit() {
   const uint16_t ier = State().ier;
   const uint8_t value = pc::inb(ier);
   if (!(value & 0x02)) pc::outb(ier, value | 0x02);

@@ -12,6 +12,11 @@ namespace tolvan {
 // request that started a download: it is shown, but it is not captured.
 bool RemoteStartSequences(uint8_t& b, bool& of_download);
 
+// b may begin a start sequence (the recognisers would act on it), with the
+// automatic download on or off; every other byte passes through
+// RemoteStartSequences unchanged.
+inline bool StartsRemoteSequence(uint8_t b, bool auto_zmodem) { return (b == '*' && auto_zmodem) || b == 0x0E; }
+
 // The presentation's answer to the display adapter class (ui::SystemInfo's
 // display_type): '1' CGA and MCGA, '3' EGA, '6' VGA, '-' none usable.
 char GraphicsAdapterReply(int display_type);

@@ -6,6 +6,7 @@
 #include "emulation/video_primitives.h"
 #include "platform/bios.h"
 #include "platform/cpu.h"
+#include "platform/host_input.h"
 #include "platform/machine.h"
 #include "platform/runtime.h"
 #include "serial/com_driver.h"
@@ -45,15 +46,74 @@ void SelectEmulation(int terminal_type) {
   }
 }
 
+// The most received bytes one pass shows; the rest wait for the next pass.
+// It bounds the time between the pass's looks at clock, carrier, mouse
+// and keyboard while the line stays busy.
+constexpr int kMostBytesPerPass = 256;
+
+// Where a shown byte goes, looked up once for a run of bytes: nothing
+// shown changes it, but for a failed write, which turns the scroll-back or
+// the capture off as its own call sees.
+struct ByteSinks {
+  bool tty = false;          // the TTY terminal type, else the byte tables
+  bool scroll_back = false;  // recording
+  bool capture = false;      // on
+  bool auto_zmodem = false;  // a ZModem request starts a download
+};
+
+ByteSinks SinksNow() {
+  const SetupRecord& s = Settings().main;
+  return {s.TerminalType == 1, ScrollBackRecording(), CaptureOn(), s.AutoZmodem == 1};
+}
+
+// With the pointer hidden.
+void DrawReceivedByte(uint8_t b, const ByteSinks& to) {
+  if (to.tty) EmuWriteChar(b);
+  else EmuFeedByte(b);
+  if (to.scroll_back) RecordReceived(b);
+  if (to.capture) CaptureReceived(b);
+}
+
 // capture: false for the last byte of a ZModem request, which belongs to
 // the download it started.
 void ShowReceivedByte(uint8_t b, bool capture) {
+  ByteSinks to = SinksNow();
+  to.capture = to.capture && capture;
   ui::MouseHide();
-  if (Settings().main.TerminalType == 1) EmuWriteChar(b);
-  else EmuFeedByte(b);
-  RecordReceived(b);
-  if (capture) CaptureReceived(b);
+  DrawReceivedByte(b, to);
   ui::MouseShow();
+}
+
+// The pass's received bytes: those waiting in the receive ring, up to
+// kMostBytesPerPass, with the pointer hidden once around them. The run ends
+// after a byte that begins a remote start sequence (the recognisers take
+// the bytes after it from the line themselves, as a download does), and
+// after the first byte when a key is waiting or once keys or mouse events
+// have come in since the pass began (input_before), so each is acted on
+// after the same byte as with one byte a pass. True when a byte came.
+bool ShowReceivedBytes(uint32_t input_before) {
+  uint8_t b = 0;
+  if (!serial::ComGetByte(b)) return false;  // the idle pass: nothing more to look up
+  const ByteSinks to = SinksNow();
+  const bool key_waiting = pc::rt::KeyBuffered();
+  int taken = 0;
+  bool hidden = false;
+  do {
+    ++taken;
+    if (StartsRemoteSequence(b, to.auto_zmodem)) {
+      if (hidden) ui::MouseShow();
+      hidden = false;
+      bool of_download = false;
+      if (RemoteStartSequences(b, of_download)) ShowReceivedByte(b, !of_download);
+      break;
+    }
+    if (!hidden) ui::MouseHide();
+    hidden = true;
+    DrawReceivedByte(b, to);
+    if (key_waiting || pc::HostInputCount() != input_before) break;
+  } while (taken < kMostBytesPerPass && serial::ComGetByte(b));
+  if (hidden) ui::MouseShow();
+  return true;
 }
 
 void HandleKey() {
@@ -133,6 +193,7 @@ bool StartTerminal() {
 bool TerminalPass(bool& busy) {
   TerminalState& t = Term();
   busy = false;
+  const uint32_t input_before = pc::HostInputCount();
   UpdateClickBarClock();
   WatchCarrier();
   ReportCaptureFailure();
@@ -143,12 +204,7 @@ bool TerminalPass(bool& busy) {
   if (RunMouseRules()) busy = true;
   if (t.end_loop) return false;
 
-  uint8_t b = 0;
-  if (serial::ComGetByte(b)) {
-    busy = true;
-    bool of_download = false;
-    if (RemoteStartSequences(b, of_download)) ShowReceivedByte(b, !of_download);
-  }
+  if (ShowReceivedBytes(input_before)) busy = true;
 
   if (pc::rt::KeyPressed()) {
     busy = true;

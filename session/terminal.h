@@ -14,7 +14,8 @@ void TerminalLoop();
 void ShutdownPort();
 
 // One pass of the terminal loop; false when the loop should end. Sets
-// `busy` when the pass found something to do.
+// `busy` when the pass found something to do. A pass shows the received
+// bytes already waiting (a bounded run), then looks at the keyboard.
 bool TerminalPass(bool& busy);
 
 }  // namespace tolvan

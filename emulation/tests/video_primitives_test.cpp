@@ -78,6 +78,28 @@ TEST_F(VideoPrimitives, BoxOperationsMatchTheReference) {
   ExpectSameScreens();
 }
 
+TEST_F(VideoPrimitives, WholeRowScrollsMatchTheReference) {
+  // Boxes as wide as the screen (a terminal's scrolling region) move their
+  // rows in one piece; the result must be the same.
+  std::mt19937 rng(99);
+  auto pick = [&](int lo, int hi) { return static_cast<uint8_t>(std::uniform_int_distribution<int>(lo, hi)(rng)); };
+  for (int y = 1; y <= 25; ++y)
+    for (int x = 1; x <= 80; ++x) {
+      const uint8_t ch = pick(0, 255), attr = pick(0, 255);
+      VideoWriteCell(static_cast<uint8_t>(x), static_cast<uint8_t>(y), attr, ch);
+      fake::WriteCell(static_cast<uint8_t>(x), static_cast<uint8_t>(y), attr, ch);
+    }
+  for (int step = 0; step < 400; ++step) {
+    uint8_t y1 = pick(1, 25), y2 = pick(1, 25);
+    if (y1 > y2) std::swap(y1, y2);
+    // Mostly fewer lines than the box holds, so that rows move.
+    const uint8_t dir = pick(1, 2), n = pick(0, y2 - y1 + 2), attr = pick(0, 255);
+    VideoScrollRegion(dir, 1, y1, 80, y2, n, attr);
+    fake::Scroll(dir, 1, y1, 80, y2, n, attr);
+    ExpectSameScreens();
+  }
+}
+
 TEST_F(VideoPrimitives, CellsOffTheScreenAreIgnored) {
   VideoFillRegion(1, 1, 80, 25, 7, ' ');
   uint8_t* video = pc::FarPtr(pc::bios::TextSegment(), 0);

@@ -3,7 +3,9 @@
 // backlog, and the BIOS serial initialisation that programs it.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/bios.h"
@@ -358,6 +360,139 @@ TEST_F(UartTest, LoopbackTurnsTransmitterIntoReceiver) {
   EXPECT_TRUE(line_->Dtr());
   Delay(3);
   EXPECT_EQ(inb(Reg(uart::kRbrThr)), '!') << "the line is connected again";
+}
+
+// The registers answer the same whether the bus reaches them inline or
+// through the device (as it does while a trace is set): each scenario runs
+// both ways and every value the handler and the program read is compared.
+std::vector<std::pair<uint16_t, uint8_t>> g_reads;
+uint8_t LoggedIn(uint16_t port) {
+  const uint8_t value = inb(port);
+  g_reads.emplace_back(port, value);
+  return value;
+}
+void LoggedDrain(uint16_t base, bool toggle_thre) {
+  for (;;) {
+    const uint8_t iir = LoggedIn(static_cast<uint16_t>(base + uart::kIir));
+    if (iir & 1) return;
+    const uint16_t ier = static_cast<uint16_t>(base + uart::kIer);
+    switch (iir & 6) {
+      case 4:
+        if (toggle_thre) outb(ier, static_cast<uint8_t>(LoggedIn(ier) | 0x02));
+        LoggedIn(base);
+        break;
+      case 2:
+        outb(ier, static_cast<uint8_t>(LoggedIn(ier) & ~0x02));
+        break;
+      case 6:
+        LoggedIn(static_cast<uint16_t>(base + uart::kLsr));
+        break;
+      default:
+        LoggedIn(static_cast<uint16_t>(base + uart::kMsr));
+        break;
+    }
+  }
+}
+// As a driver's handler: the transmit interrupt enabled for every byte
+// received and disabled again when there is nothing to send.
+void LoggedDriverHandler() {
+  sti();
+  LoggedDrain(kBase, true);
+  outb(pic::kCommandPort, pic::kEoi);
+}
+void LoggedSharedHandler() {
+  LoggedDrain(kBase, false);
+  LoggedDrain(0x3E8, false);
+  outb(pic::kCommandPort, pic::kEoi);
+}
+void LogInService() {
+  outb(pic::kCommandPort, 0x0B);  // OCW3: read ISR
+  LoggedIn(pic::kCommandPort);
+  outb(pic::kCommandPort, 0x0A);
+}
+
+TEST_F(UartTest, InlineRegistersAnswerAsTheDeviceDoes) {
+  struct Scenario {
+    const char* name;
+    std::function<void()> run;
+  };
+  const Scenario scenarios[] = {
+      {"receive with the transmit interrupt toggled",
+       [this] {
+         SetDivisor(1);
+         InstallHandler(LoggedDriverHandler, 0x0F);
+         line_->Push("hello");
+         ASSERT_TRUE(WaitFor([] { return g_reads.size() >= 30; }));
+         Delay(2);
+         LogInService();
+       }},
+      {"overrun of a handler that never reads",
+       [this] {
+         SetDivisor(1);
+         InstallHandler([] { outb(pic::kCommandPort, pic::kEoi); }, 0x01);
+         line_->Push("abc");
+         Delay(2);
+         for (uint16_t reg : {uart::kLsr, uart::kIir, uart::kRbrThr, uart::kLsr, uart::kIir}) LoggedIn(Reg(reg));
+       }},
+      {"carrier up and lost, CTS and DSR changes",
+       [this] {
+         InstallHandler(LoggedDriverHandler, 0x0B);
+         line_->SetDcd(true);
+         InterruptWindow();
+         line_->SetCts(true);
+         line_->SetDsr(true);
+         InterruptWindow();
+         line_->SetCts(false);
+         line_->SetDcd(false);
+         InterruptWindow();
+         LogInService();
+       }},
+      {"a byte arriving while interrupts are off",
+       [this] {
+         SetDivisor(1);
+         InstallHandler(LoggedDriverHandler, 0x01);
+         cli();
+         line_->Push("c");
+         Delay(2);
+         LoggedIn(Reg(uart::kLsr));
+         LoggedIn(Reg(uart::kIir));
+         sti();
+         InterruptWindow();
+         LogInService();
+       }},
+      {"COM1 and COM3 sharing IRQ 4",
+       [this] {
+         SetDivisor(1);
+         outb(0x3E8 + uart::kLcr, 0x80);
+         outb(0x3E8 + uart::kRbrThr, 1);
+         outb(0x3E8 + uart::kIer, 0);
+         outb(0x3E8 + uart::kLcr, 0x03);
+         outb(0x3E8 + uart::kMcr, 0x08);
+         outb(0x3E8 + uart::kIer, 0x01);
+         InstallHandler(LoggedSharedHandler, 0x01);
+         lines_.com[3]->Push("33");
+         line_->Push("11");
+         ASSERT_TRUE(WaitFor([this] { return line_->Pending() == 0 && lines_.com[3]->Pending() == 0; }));
+         Delay(2);
+         LoggedIn(Reg(uart::kLsr));
+         LoggedIn(0x3E8 + uart::kLsr);
+         LogInService();
+       }},
+  };
+  for (const Scenario& scenario : scenarios) {
+    SCOPED_TRACE(scenario.name);
+    std::vector<std::pair<uint16_t, uint8_t>> reads[2];
+    for (bool traced : {false, true}) {
+      Boot();
+      g_reads.clear();
+      if (traced) SetPortTrace([](bool, uint16_t, uint8_t) {});
+      scenario.run();
+      SetPortTrace({});
+      reads[traced] = g_reads;
+    }
+    EXPECT_FALSE(reads[0].empty());
+    EXPECT_EQ(reads[0], reads[1]);
+  }
 }
 
 TEST_F(UartTest, BiosSerialInitProgramsTheTablePort) {

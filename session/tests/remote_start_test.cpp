@@ -140,6 +140,25 @@ TEST_F(RemoteStartLineTest, SzOnTheFarEndStartsTheDownload) {
   EXPECT_EQ(Row(5).find("ZModem"), std::string::npos);
 }
 
+TEST_F(RemoteStartLineTest, SzAfterAFloodOfTextStartsTheDownloadMidRun) {
+  // The request comes in the middle of what a pass finds waiting: the
+  // download takes the line from there.
+  const std::string data = ztest::RandomBytes(200'000, 11);
+  ztest::WriteFile(remote_ / "flood.bin", data);
+  // The remote floods once it has a byte from us, and waits while the ring is full.
+  Start("sh -c 'dd bs=1 count=1 of=/dev/null 2>/dev/null; printf \"%s\\r\\n\" $(seq 1 30000); exec sz -b flood.bin'");
+  serial::ComCtsFlow = true;
+  serial::ComPutByte('g');
+  EXPECT_TRUE(Loop([&] { return peer_->Done(); }));
+  EXPECT_EQ(peer_->Wait(1), 0);
+  EXPECT_TRUE(Term().zmodem_ok);
+  EXPECT_EQ(serial::ComLostBytes(), 0u);
+  EXPECT_EQ(ztest::ReadFile(local_ / "TOLVAN" / "FLOOD.BIN"), data);
+  std::string screen;
+  for (int y = 1; y <= 24; ++y) screen += Row(y) + "\n";
+  EXPECT_NE(screen.find("29999"), std::string::npos) << screen;
+}
+
 TEST_F(RemoteStartLineTest, GraphicsPresentationFetchesThePictureAndShowsIt) {
   const std::string picture = ztest::RandomBytes(30'000, 10);
   ztest::WriteFile(remote_ / "sales.pcx", picture);

@@ -1,0 +1,216 @@
+// How many received bytes a pass of the terminal loop finds waiting must
+// not change what the terminal leaves behind. The same remote output is fed
+// one byte at a time (every pass shows one byte), in chunks that split the
+// start sequences, and all at once on a line at full speed (passes show long
+// runs); the screen, the scroll-back file, the capture file, the usage log
+// and what went out on the line must come out the same. Keys and a click
+// come in while particular bytes are being shown (the emulation's replies
+// bring them), so each must be acted on after that very byte.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+#include <vector>
+
+#include "emulation/emulation.h"
+#include "emulation/video_primitives.h"
+#include "platform/keyboard.h"
+#include "platform/memory.h"
+#include "platform/mouse.h"
+#include "session/capture.h"
+#include "session/scrollback.h"
+#include "session/terminal.h"
+#include "session/tests/terminal_fixture.h"
+#include "session/usage_log.h"
+
+namespace tolvan {
+namespace {
+
+// ANSI art with the sequences a pass must not tear apart: cursor reports
+// whose replies bring input, ZModem and presentation starts that come to
+// nothing, a '*' in the text, scrolling, clearing and moving.
+std::string RemoteOutput() {
+  std::string s = "\x1b[2J\x1b[HWelcome\r\n";
+  for (int i = 0; i < 300; ++i) {
+    s += "\x1b[1;3" + std::to_string(i % 8) + "m\xdb\xb1\xb0 row " + std::to_string(i) + " 2 * " +
+         std::to_string(i) + "\r\n";
+    if (i % 40 == 7) s += "\x1b[6n";  // a reply, and with it a key or a click
+    if (i == 50) s += "**\x18" "B0X and on\r\n";
+    if (i == 90) s += "**\x18" "b0" "\x1b[31mY\r\n";
+    if (i == 130) s += "\x0e\x0e" "A broken request\r\n";
+    if (i == 170) s += "\x1b[10;20Hmoved\x1b[K\x1b[24;1H";
+    if (i == 210) s += "\x1b[2J";
+    // A presentation request answered: what comes while it waits for the
+    // remote's picture is shown but not kept; the key the reply brings ends it.
+    if (i == 260) s += "\x0e\x0e\x0f" "shown while the request waits\x1b[6n";
+  }
+  return s + "\x1b[0mThe end\r\n";
+}
+
+// The input the emulation's replies bring, in turn: a key, a click on the
+// bar's right end (face 4 sends a CR), the button up, another key; the
+// eighth reply's key ends the presentation's wait.
+void InputWithReply(int reply) {
+  switch (reply % 4) {
+    case 0: pc::keyboard::PushKey(0x25, 'k'); break;
+    case 1: pc::mouse::HostEvent(79, 25, pc::mouse::kLeft); break;
+    case 2: pc::mouse::HostEvent(79, 24, 0); break;
+    default: pc::keyboard::PushKey(0x10, 'q'); break;
+  }
+}
+
+int g_replies = 0;
+
+void ReplyAndInput(std::string_view reply) {
+  serial::ComPutString(reply);
+  InputWithReply(g_replies++);
+}
+
+struct Outcome {
+  std::string video, scroll_back, capture, usage_log, sent;
+  int replies = 0;
+};
+
+class TerminalRunsTest : public TerminalFixture {
+ protected:
+  std::string File(const char* name) {
+    std::ifstream in(dir_ / name, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+  }
+
+  // The whole terminal from start to end on a line at full speed with
+  // CTS/RTS flow control, the remote output pushed `chunk` bytes at a time
+  // whenever the terminal has nothing left to do (0: all at once).
+  Outcome Run(const std::string& bytes, size_t chunk, uint8_t terminal_type) {
+    for (const char* name : {"USAGE.LOG", "SESSION.CAP"}) std::filesystem::remove(dir_ / name);
+    BootMachine(1000000);
+    ui::ToolkitStartup();
+    EmuStartup();
+    line_->SetDcd(true);
+    line_->SetCts(true);
+    line_->SetDsr(true);
+    Settings().main = DefaultSetup();
+    Settings().first_run = false;
+    SetupRecord& s = Settings().main;
+    s.TerminalType = terminal_type;
+    s.CtsRts = 1;
+    s.XonXoff = 2;  // CTS/RTS alone holds the far end: nothing of flow control goes out
+    s.AutoZmodem = 1;
+    s.ScrollBackBuffer = 64;
+    s.DefaultUsageLog = 1;
+    s.UsageLogFile = "C:\\USAGE.LOG";
+    s.CaptureFile = "C:\\SESSION.CAP";
+    EXPECT_TRUE(StartTerminal());
+    Term().face = 4;
+    g_replies = 0;
+    EmuHooks hooks = VideoHooks();
+    hooks.reply = ReplyAndInput;
+    EmuSetHooks(hooks);
+    screen_.Enter();  // closes the capture box
+    ToggleCapture();
+    line_->TakeSent();
+
+    size_t pushed = 0;
+    bool hung_up = false;
+    screen_.OnStallDo([&] {
+      if (pushed < bytes.size()) {
+        const size_t n = chunk == 0 ? bytes.size() : std::min(chunk, bytes.size() - pushed);
+        line_->Push(std::string_view(bytes).substr(pushed, n));
+        pushed += n;
+        screen_.Then([] {});  // the wait goes on at once, and the line is read
+      } else if (!hung_up) {
+        hung_up = true;
+        line_->SetDcd(false);  // the call ends: the usage log gets its line
+      } else {
+        Term().end_loop = true;
+      }
+    });
+    TerminalLoop();
+    EXPECT_EQ(serial::ComLostBytes(), 0u);
+
+    Outcome out;
+    out.video.assign(reinterpret_cast<const char*>(pc::FarPtr(0xB800, 0)), 80 * 25 * 2);
+    out.replies = g_replies;
+    StopCapture();
+    FlushScrollBack();
+    out.scroll_back = File(kScrollBackFileName);
+    CloseScrollBack();
+    out.capture = File("SESSION.CAP");
+    // Date, time and length of the call are the clock's: the rest counts.
+    out.usage_log = File("USAGE.LOG");
+    const size_t counts = out.usage_log.find("| received");
+    if (counts != std::string::npos) out.usage_log.erase(0, counts);
+    out.sent = line_->TakeSent();
+    ShutdownPort();
+    return out;
+  }
+};
+
+TEST_F(TerminalRunsTest, WhatIsLeftDoesNotDependOnHowManyBytesAPassFinds) {
+  const std::string bytes = RemoteOutput();
+  // ANSI, AVATAR with ANSI, TTY (which draws the sequences, so no replies
+  // and no input).
+  for (uint8_t type : {uint8_t{6}, uint8_t{5}, uint8_t{1}}) {
+    const Outcome one = Run(bytes, 1, type);
+    if (type != 1) {
+      // The cursor reports' replies went out, each followed by its input.
+      EXPECT_EQ(one.replies, 9) << int{type};
+      EXPECT_NE(one.sent.find("R" "k"), std::string::npos) << int{type};
+      EXPECT_NE(one.sent.find("R\r"), std::string::npos) << int{type};
+      EXPECT_NE(one.scroll_back.find("k"), std::string::npos) << int{type};
+      EXPECT_NE(one.sent.find("\x0e\x0e\x0f" "6"), std::string::npos) << int{type};
+      EXPECT_EQ(one.scroll_back.find("while the request waits"), std::string::npos) << int{type};
+    }
+    // All is captured but the request's last byte.
+    std::string captured = bytes;
+    captured.erase(captured.find("\x0e\x0e\x0f") + 2, 1);
+    EXPECT_EQ(one.capture, captured) << int{type};
+    EXPECT_NE(one.usage_log.find("| received " + std::to_string(bytes.size()) + " |"), std::string::npos)
+        << one.usage_log;
+    for (size_t chunk : {size_t{3}, size_t{1000}, size_t{0}}) {
+      const Outcome other = Run(bytes, chunk, type);
+      const std::string what = "type " + std::to_string(type) + ", chunks of " + std::to_string(chunk);
+      EXPECT_EQ(other.video, one.video) << what;
+      EXPECT_EQ(other.scroll_back, one.scroll_back) << what;
+      EXPECT_EQ(other.capture, one.capture) << what;
+      EXPECT_EQ(other.usage_log, one.usage_log) << what;
+      EXPECT_EQ(other.sent, one.sent) << what;
+      EXPECT_EQ(other.replies, one.replies) << what;
+    }
+  }
+}
+
+TEST_F(TerminalRunsTest, WaitingKeysAreTakenOneAPassWithOneByteBetween) {
+  // As with one byte a pass: each waiting key is acted on after the next
+  // byte, however many bytes wait; then a pass shows the run.
+  BootMachine(1000000);
+  screen_.OnStallDo([] {});
+  line_->SetDcd(true);
+  line_->SetCts(true);
+  EmuStartup();
+  EmuSelectAnsi();
+  EmuSetHooks(VideoHooks());
+  OpenLine();
+  serial::ComCtsFlow = true;
+  line_->Push("0123456789abcdefghijklmnopqrstuvwxyz");
+  for (int i = 0; i < 20 && serial::ComReceiveCount() < 36; ++i) pc::Delay(1);
+  ASSERT_EQ(serial::ComReceiveCount(), 36);
+  pc::keyboard::PushKey(0x10, 'q');
+  pc::keyboard::PushKey(0x11, 'w');
+  bool busy = false;
+  TerminalPass(busy);
+  EXPECT_EQ(screen_.Row(1).substr(0, 3), "0  ");
+  Drain();
+  EXPECT_EQ(line_->Sent(), "q");
+  TerminalPass(busy);
+  EXPECT_EQ(screen_.Row(1).substr(0, 3), "01 ");
+  TerminalPass(busy);
+  EXPECT_EQ(screen_.Row(1).substr(0, 37), "0123456789abcdefghijklmnopqrstuvwxyz ");
+  Drain();
+  EXPECT_EQ(line_->Sent(), "qw");
+}
+
+}  // namespace
+}  // namespace tolvan
