@@ -33,17 +33,22 @@ class VideoPrimitives : public ::testing::Test {
         ASSERT_EQ(cell[1], Screen().at(x, y).attr) << "attr at " << x << "," << y;
       }
   }
+  // The same random cells on the screen and in the reference.
+  template <typename Pick>
+  static void FillBoth(Pick& pick) {
+    for (int y = 1; y <= 25; ++y)
+      for (int x = 1; x <= 80; ++x) {
+        const uint8_t ch = pick(0, 255), attr = pick(0, 255);
+        VideoWriteCell(static_cast<uint8_t>(x), static_cast<uint8_t>(y), attr, ch);
+        fake::WriteCell(static_cast<uint8_t>(x), static_cast<uint8_t>(y), attr, ch);
+      }
+  }
 };
 
 TEST_F(VideoPrimitives, BoxOperationsMatchTheReference) {
   std::mt19937 rng(1234);
   auto pick = [&](int lo, int hi) { return static_cast<uint8_t>(std::uniform_int_distribution<int>(lo, hi)(rng)); };
-  for (int y = 1; y <= 25; ++y)
-    for (int x = 1; x <= 80; ++x) {
-      const uint8_t ch = pick(0, 255), attr = pick(0, 255);
-      VideoWriteCell(static_cast<uint8_t>(x), static_cast<uint8_t>(y), attr, ch);
-      fake::WriteCell(static_cast<uint8_t>(x), static_cast<uint8_t>(y), attr, ch);
-    }
+  FillBoth(pick);
   ExpectSameScreens();
   for (int step = 0; step < 3000; ++step) {
     uint8_t x1 = pick(1, 80), x2 = pick(1, 80), y1 = pick(1, 25), y2 = pick(1, 25);
@@ -79,16 +84,10 @@ TEST_F(VideoPrimitives, BoxOperationsMatchTheReference) {
 }
 
 TEST_F(VideoPrimitives, WholeRowScrollsMatchTheReference) {
-  // Boxes as wide as the screen (a terminal's scrolling region) move their
-  // rows in one piece; the result must be the same.
+  // Boxes as wide as the screen, as a terminal's scrolling region scrolls.
   std::mt19937 rng(99);
   auto pick = [&](int lo, int hi) { return static_cast<uint8_t>(std::uniform_int_distribution<int>(lo, hi)(rng)); };
-  for (int y = 1; y <= 25; ++y)
-    for (int x = 1; x <= 80; ++x) {
-      const uint8_t ch = pick(0, 255), attr = pick(0, 255);
-      VideoWriteCell(static_cast<uint8_t>(x), static_cast<uint8_t>(y), attr, ch);
-      fake::WriteCell(static_cast<uint8_t>(x), static_cast<uint8_t>(y), attr, ch);
-    }
+  FillBoth(pick);
   for (int step = 0; step < 400; ++step) {
     uint8_t y1 = pick(1, 25), y2 = pick(1, 25);
     if (y1 > y2) std::swap(y1, y2);
