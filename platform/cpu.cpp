@@ -546,11 +546,8 @@ InterruptGuard::~InterruptGuard() {
 
 void InterruptWindow() {
   // The window a program makes on its own: the look inline.
-  const uint32_t left = detail::g_gate.countdown.load(std::memory_order_relaxed);
-  if (left > 1) {
-    detail::g_gate.countdown.store(left - 1, std::memory_order_relaxed);
-    return;
-  }
+  uint32_t left;
+  if (detail::PassedByCountdown(left)) return;
   detail::Look(left);
 }
 

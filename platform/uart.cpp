@@ -262,8 +262,7 @@ struct Uart::Impl final : detail::Device, detail::UartRegisters {
   }
 
   // A sped-up line's usual case once the handler has taken its byte (RBR is
-  // empty): the
-  // next is staged and due and nothing else of this UART is, the machine
+  // empty): the next is staged and due and nothing else of this UART is, the machine
   // stands where it last advanced and nothing else is due. The byte enters
   // RBR at once, with an interrupt of its own, as the next window's advance
   // would load it.
@@ -280,10 +279,7 @@ struct Uart::Impl final : detail::Device, detail::UartRegisters {
       ComputeNext();
       return true;
     }
-    uint64_t t = tx_busy ? Ns(tx_done_ps) : detail::kNever;
-    t = std::min(t, deadline_ns);
-    next_event_ns = t;
-    if (t != detail::kNever) detail::ScheduleAt(t);
+    ScheduleNext(tx_busy ? tx_done_ps : UINT64_MAX);
     return true;
   }
 
@@ -301,8 +297,13 @@ struct Uart::Impl final : detail::Device, detail::UartRegisters {
       }
       t_ps = std::min(t_ps, rx);
     }
-    uint64_t t = t_ps == UINT64_MAX ? detail::kNever : Ns(t_ps);
-    t = std::min(t, deadline_ns);
+    ScheduleNext(t_ps);
+  }
+
+  // The next event at t_ps (UINT64_MAX: none of the line's own) or the
+  // backend's deadline, whichever comes first.
+  void ScheduleNext(uint64_t t_ps) {
+    const uint64_t t = std::min(t_ps == UINT64_MAX ? detail::kNever : Ns(t_ps), deadline_ns);
     next_event_ns = t;
     if (t != detail::kNever) detail::ScheduleAt(t);
   }

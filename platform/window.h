@@ -73,12 +73,18 @@ void PaceWindows(uint64_t ticks);
 // the counter. left is what the countdown held (0 or 1).
 void WindowLook(uint32_t left);
 
+// The countdown's step: true when this window passes with it; else left is
+// what it held (0 or 1) and the window must look.
+inline bool PassedByCountdown(uint32_t& left) {
+  left = g_gate.countdown.load(std::memory_order_relaxed);
+  if (left <= 1) return false;
+  g_gate.countdown.store(left - 1, std::memory_order_relaxed);
+  return true;
+}
+
 inline void Window() {
-  const uint32_t left = g_gate.countdown.load(std::memory_order_relaxed);
-  if (left > 1) [[likely]] {
-    g_gate.countdown.store(left - 1, std::memory_order_relaxed);
-    return;
-  }
+  uint32_t left;
+  if (PassedByCountdown(left)) [[likely]] return;
   WindowLook(left);
 }
 

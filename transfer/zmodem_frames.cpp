@@ -316,14 +316,9 @@ int ZReadEscaped(ZSession& s) {
   for (int reads = 1; c == CAN && reads < 4; ++reads) c = ReadSkippingFlow(s);
   if (c == CAN) return kGotCan;
   if (c < 0) return c;
-  switch (c) {
-    case ZCRCE: case ZCRCG: case ZCRCQ: case ZCRCW: return 0x100 | c;
-    case ZRUB0: return 0x7F;
-    case ZRUB1: return 0xFF;
-    default: break;
-  }
-  if ((c & 0x60) == 0x40) return c ^ 0x40;
-  return kError;
+  if (c >= ZCRCE && c <= ZCRCW) return 0x100 | c;
+  const int data = kEscapedData[c];
+  return data >= 0 ? data : kError;
 }
 
 void ZSendEscaped(ZSession& s, uint8_t b) {
