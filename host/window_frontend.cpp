@@ -670,10 +670,10 @@ void WindowScreen::RearmTimer() {
     const uint64_t tick = NowNs() + kNoDisplayFdTickNs;
     at = at == 0 ? tick : std::min(at, tick);
   }
-  itimerspec spec{};
-  spec.it_value.tv_sec = static_cast<time_t>(at / 1000000000ull);
-  spec.it_value.tv_nsec = static_cast<long>(at % 1000000000ull);
-  timerfd_settime(timer_fd_, TFD_TIMER_ABSTIME, &spec, nullptr);  // 0 disarms
+  itimerspec wake{};
+  wake.it_value.tv_sec = static_cast<time_t>(at / 1000000000ull);
+  wake.it_value.tv_nsec = static_cast<long>(at % 1000000000ull);
+  timerfd_settime(timer_fd_, TFD_TIMER_ABSTIME, &wake, nullptr);  // 0 disarms
 }
 
 void WindowScreen::Flash() {

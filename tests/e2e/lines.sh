@@ -122,17 +122,17 @@ said_times() { [ "$(e2e_screen | grep -cF "$notice")" = "$1" ]; }
 refused=$(e2e_free_port)
 for line in "exec:/nonexistent/prog|no such file or directory" "exec:/bin/false|exit status 1" \
     "tcp:127.0.0.1:$refused|connection refused"; do
-  spec=${line%%|*}
-  notice="NO CARRIER ($spec: ${line#*|})"
-  configure "$spec" 1
+  setting=${line%%|*}
+  notice="NO CARRIER ($setting: ${line#*|})"
+  configure "$setting" 1
   start_tolvan
   e2e_wait "$notice"
   said_times 1 || e2e_fail "'$notice' not said once"
   e2e_screen | grep -q "not found" && e2e_fail "a shell's message reached the screen"
   # Alt-H: DTR drops and rises, a new attempt, said once more.
   e2e_keys M-h
-  e2e_until 20 said_times 2 || e2e_fail "Alt-H did not try '$spec' again"
-  [ -z "$(zombies)" ] || e2e_fail "zombie left by $spec: $(zombies)"
+  e2e_until 20 said_times 2 || e2e_fail "Alt-H did not try '$setting' again"
+  [ -z "$(zombies)" ] || e2e_fail "zombie left by $setting: $(zombies)"
   leave_tolvan
 done
 
