@@ -328,7 +328,12 @@ bool Wait(uint64_t deadline_ns, WaitKind kind) {
       if (kind != WaitKind::kDelay && g.wake_count != wake0) return true;
     }
     uint64_t now = clock::NowNs();
-    if (now >= deadline_ns) return false;
+    if (now >= deadline_ns) {
+      // The host may have been away past the deadline since the window
+      // above: what fell due meanwhile is taken before the wait ends.
+      detail::SlowWindow();
+      return kind != WaitKind::kDelay && g.wake_count != wake0;
+    }
     if (fe && present_owed && now - g.last_present_ns >= kPresentGapNs) {
       Present(now);
       present_owed = false;

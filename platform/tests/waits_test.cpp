@@ -121,6 +121,37 @@ TEST(WaitsTest, BlockingWaitWakesWhenTheBackendDescriptorIsReadable) {
   EXPECT_LT(elapsed, 1000000u);
 }
 
+TEST(WaitsTest, AHostAwayPastTheDeadlineStillTakesWhatFellDue) {
+  // The front end's poll stands in for a host that is away: the UART's
+  // next byte falls due while it sleeps, and the deadline passes too.
+  struct AwayFrontEnd : pctest::RecordingFrontEnd {
+    void PollInput() override {
+      if (away) usleep(30000);
+      away = false;
+    }
+    bool away = false;
+  } fe;
+  auto lines = pctest::BootWithLines({1}, 1, &fe);
+  g_got.clear();
+  SetVector(0x0C, [] {
+    while ((inb(0x3FA) & 7) == 4) g_got += static_cast<char>(inb(0x3F8));
+    outb(pic::kCommandPort, pic::kEoi);
+  });
+  outb(0x3FB, 0x80);  // 9600 bps: a byte takes about a millisecond
+  outb(0x3F8, 12);
+  outb(0x3F9, 0);
+  outb(0x3FB, 0x03);
+  outb(0x3FC, 0x0B);  // DTR, RTS, OUT2
+  outb(0x3F9, 0x01);
+  outb(pic::kMaskPort, 0xFF & ~0x10);
+  lines.com[1]->Push("QR");
+  while (g_got.empty()) ASSERT_TRUE(HaltFor(1000000));
+  ASSERT_EQ(g_got, "Q");
+  fe.away = true;
+  EXPECT_TRUE(HaltFor(300)) << "the second byte fell due before the wait ended";
+  EXPECT_EQ(g_got, "QR");
+}
+
 TEST(WaitsTest, MouseEventWakesTheIdlePoint) {
   pctest::RecordingFrontEnd fe;
   ResetMachine({}, &fe);

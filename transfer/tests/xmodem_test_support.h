@@ -67,9 +67,9 @@ inline std::string TestData(size_t n, unsigned seed = 1) {
 
 // The transfer's clock in tests: the time of day stands where the test
 // puts it, and moves on only when a wait passes or the test says. A wait
-// passes in full at once when the machine takes no interrupt for
-// kQuietMicros with the port's receive ring still empty: the far end is
-// silent. The far ends here answer within a few byte times of what they
+// passes in full at once when the machine takes no interrupt for two
+// spells of kQuietMicros with the port's receive ring still empty: the far
+// end is silent. The far ends here answer within a few byte times of what they
 // hear, and the machine takes every interrupt that is due before a wait
 // may end, so a busy host cannot make a wait pass early; a timeout costs
 // milliseconds, and the time a test reads back is exact. On a line without
@@ -89,17 +89,23 @@ class TestClock : public XmodemClock {
             static_cast<int>(centis / 100 % 60), static_cast<int>(centis % 100)};
   }
   bool Halt(double clock_seconds) override {
-    // The far end looks once more after the quiet spell: what the UART sent
-    // reaches the line as a wait begins, so it may have heard only then.
-    for (bool quiet = false;;) {
+    // Two quiet spells in a row: what the UART sent may reach the far end
+    // only in the last window of the first, and its answer then arrives in
+    // the second.
+    for (int quiet_spells = 0;;) {
       if (while_waiting) while_waiting();
       if (!XPortCarrier()) {
         Advance(kTickSeconds);
         return true;
       }
-      if (quiet) break;
-      quiet = !pc::HaltFor(kQuietMicros);
-      if (!quiet && !XPortRxEmpty()) return true;
+      if (quiet_spells == 2) break;
+      if (!pc::HaltFor(kQuietMicros)) {
+        ++quiet_spells;
+      } else if (!XPortRxEmpty()) {
+        return true;
+      } else {
+        quiet_spells = 0;
+      }
     }
     Advance(clock_seconds);
     return false;
