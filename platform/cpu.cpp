@@ -62,7 +62,6 @@ struct CpuState {
   uint64_t last_present_ns = 0;
   bool advancing = false;    // inside AdvanceAll: windows do nothing
   bool in_periodic = false;
-  bool waiting = false;      // inside Wait
   bool in_slow_window = false;
   bool sped_up = false;      // line_speedup above 1 (window.h: countdown)
   uint64_t pace_ticks = 0;   // counter at the last reading PaceWindows saw
@@ -292,7 +291,7 @@ void Dispatch() {
     if (g.advancing) continue;
     if (detail::g_gate.flags & (detail::kDue | detail::kService)) {
       AdvanceAll(clock::LastNs());
-    } else if (g.sped_up && g.waiting && !detail::g_gate.handler_time && g.next_ns <= clock::LastNs() + kImminentNs) {
+    } else if (g.sped_up && detail::g_gate.waiting && !detail::g_gate.handler_time && g.next_ns <= clock::LastNs() + kImminentNs) {
       // A sped-up line's next byte may be due a few nanoseconds on, and
       // the waiting program makes no window meanwhile. (A running program
       // looks again soon itself, and meanwhile puts more bytes to send
@@ -315,7 +314,7 @@ bool DevicesCanWake() {
 
 // The one blocking loop behind Idle, HaltFor and Delay.
 bool Wait(uint64_t deadline_ns, WaitKind kind) {
-  FlagScope scope(g.waiting);
+  FlagScope scope(detail::g_gate.waiting);
   const uint64_t wake0 = g.wake_count;
   bool present_owed = true;
   for (;;) {
@@ -426,6 +425,20 @@ void ScheduleAt(uint64_t ns) {
     SetNextTicks();
   }
 }
+
+bool AdvanceAloneTo(uint64_t now_ns, const Device* self) {
+  if (g.advancing || now_ns >= g.timer.next_tick_ns || now_ns >= g.next_periodic_ns ||
+      now_ns >= speaker::control::NextEventNs()) {
+    return false;
+  }
+  for (int i = 0; i < g.device_count; ++i) {
+    if (g.devices[i] != self && now_ns >= g.devices[i]->next_event_ns) return false;
+  }
+  g_gate.advanced_ns = now_ns;
+  return true;
+}
+
+void Rescheduled() { g.next_ns = TimedEventsNs(true); }
 
 void NoteWake() { ++g.wake_count; }
 

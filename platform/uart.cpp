@@ -283,22 +283,35 @@ struct Uart::Impl final : detail::Device, detail::UartRegisters {
     return true;
   }
 
-  void ComputeNext() {
-    uint64_t t_ps = UINT64_MAX;
-    if (tx_busy) t_ps = tx_done_ps;
-    if (in_handler == 0 && (stage_count > 0 || (!rx_idle && !Loopback()))) {
-      uint64_t rx = UINT64_MAX;
-      if (!(lsr & kLsrDataReady)) {
-        rx = rx_next_ps;
-      } else if (RxPathEnabled()) {
-        if (rbr_offered) rx = rx_next_ps;
-      } else {
-        rx = std::max(rx_next_ps, rbr_loaded_ps + bt_ps);
-      }
-      t_ps = std::min(t_ps, rx);
+  // A sped-up line's usual case in a wait once the handler has written THR
+  // (RBR is empty): by a fresh reading the byte's time has passed and
+  // nothing else of this UART or the machine is due. THRE returns at once,
+  // as the wait's next advance would find it, without that advance. (Not
+  // while a port trace is set: tests compare the two ways.)
+  bool CompleteDueTx() {
+    if (!tx_busy || !detail::g_gate.waiting || detail::g_gate.handler_time || detail::g_port_traced ||
+        !detail::CanAdvanceAlone()) {
+      return false;
     }
-    ScheduleNext(t_ps);
+    const uint64_t now_ns = clock::NowNs();
+    const uint64_t now_ps = Ps(now_ns);
+    if (tx_done_ps > now_ps || now_ns >= deadline_ns || RxEventPs() <= now_ps) return false;
+    if (!detail::AdvanceAloneTo(now_ns, this)) return false;
+    CompleteTx();
+    Settle();
+    detail::Rescheduled();
+    return true;
   }
+
+  // When the receiver next has work (UINT64_MAX: none of its own).
+  uint64_t RxEventPs() const {
+    if (in_handler != 0 || !(stage_count > 0 || (!rx_idle && !Loopback()))) return UINT64_MAX;
+    if (!(lsr & kLsrDataReady)) return rx_next_ps;
+    if (RxPathEnabled()) return rbr_offered ? rx_next_ps : UINT64_MAX;
+    return std::max(rx_next_ps, rbr_loaded_ps + bt_ps);
+  }
+
+  void ComputeNext() { ScheduleNext(std::min(tx_busy ? tx_done_ps : UINT64_MAX, RxEventPs())); }
 
   // The next event at t_ps (UINT64_MAX: none of the line's own) or the
   // backend's deadline, whichever comes first.
@@ -361,7 +374,7 @@ struct Uart::Impl final : detail::Device, detail::UartRegisters {
     --in_handler;
     if (lsr & kLsrDataReady) {
       if (loads == loads_before_handler) rbr_offered = true;
-    } else if (batch_tx && in_handler == 0 && LoadDueByte()) {
+    } else if (batch_tx && in_handler == 0 && (LoadDueByte() || CompleteDueTx())) {
       return;
     }
     ComputeNext();

@@ -35,6 +35,7 @@ struct Gate {
   std::atomic<uint8_t> signal{0};  // set by the signal handler
   bool pace = false;              // sped up: windows may count down
   bool handler_time = false;      // sped up, in a handler: the clock stands still
+  bool waiting = false;           // in a wait (Idle, HaltFor, Delay)
   // Windows until one looks at the flags and the counter (at most 1: the
   // next one does). Atomic only because the signal handler ends it too.
   std::atomic<uint32_t> countdown{1};
@@ -100,6 +101,14 @@ inline bool CanAdvanceAlone() {
 
 // Devices: something becomes due at ns (absolute clock::NowNs value).
 void ScheduleAt(uint64_t ns);
+class Device;
+// A device that could advance alone (CanAdvanceAlone) before a fresh
+// reading now_ns found its own work due, and does that work alone: true
+// when nothing else is due by then; the machine then stands at now_ns as if
+// every device had been advanced there. After the work the device calls
+// Rescheduled.
+bool AdvanceAloneTo(uint64_t now_ns, const Device* self);
+void Rescheduled();
 // The PIC's deliverable state changed (recomputes kIrqReady).
 inline void IrqStateChanged() {
   if (g_gate.if_flag && pic::control::AnyDeliverable(g_gate.running)) {

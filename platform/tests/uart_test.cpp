@@ -405,6 +405,29 @@ void LoggedSharedHandler() {
   LoggedDrain(0x3E8, false);
   outb(pic::kCommandPort, pic::kEoi);
 }
+// An interrupt-driven sender: a byte for every THRE until g_send is out,
+// then the transmit interrupt off; LSR read before and after each write.
+std::string g_send;
+size_t g_send_at = 0;
+void LoggedSendHandler() {
+  sti();
+  for (;;) {
+    const uint8_t iir = LoggedIn(Reg(uart::kIir));
+    if (iir & 1) break;
+    if ((iir & 6) != 2) {
+      LoggedIn(Reg((iir & 6) == 4 ? uart::kRbrThr : uart::kLsr));
+      continue;
+    }
+    LoggedIn(Reg(uart::kLsr));
+    if (g_send_at < g_send.size()) {
+      outb(Reg(uart::kRbrThr), static_cast<uint8_t>(g_send[g_send_at++]));
+    } else {
+      outb(Reg(uart::kIer), static_cast<uint8_t>(LoggedIn(Reg(uart::kIer)) & ~0x02));
+    }
+    LoggedIn(Reg(uart::kLsr));
+  }
+  outb(pic::kCommandPort, pic::kEoi);
+}
 void LogInService() {
   outb(pic::kCommandPort, 0x0B);  // OCW3: read ISR
   LoggedIn(pic::kCommandPort);
@@ -415,6 +438,7 @@ TEST_F(UartTest, InlineRegistersAnswerAsTheDeviceDoes) {
   struct Scenario {
     const char* name;
     std::function<void()> run;
+    unsigned speedup = 1;
   };
   const Scenario scenarios[] = {
       {"receive with the transmit interrupt toggled",
@@ -478,12 +502,26 @@ TEST_F(UartTest, InlineRegistersAnswerAsTheDeviceDoes) {
          LoggedIn(0x3E8 + uart::kLsr);
          LogInService();
        }},
+      {"a sped-up send while the program waits",
+       [this] {
+         SetDivisor(1);
+         g_send.clear();
+         for (int i = 0; i < 700; ++i) g_send += static_cast<char>(i * 13);
+         g_send_at = 0;
+         InstallHandler(LoggedSendHandler, 0x02);
+         ASSERT_TRUE(WaitFor([] { return g_send_at == g_send.size() && (inb(Reg(uart::kLsr)) & 0x40); }));
+         HaltFor(100);
+         EXPECT_EQ(line_->Sent(), g_send);
+         LoggedIn(Reg(uart::kIer));
+         LogInService();
+       },
+       1000000},
   };
   for (const Scenario& scenario : scenarios) {
     SCOPED_TRACE(scenario.name);
     std::vector<std::pair<uint16_t, uint8_t>> reads[2];
     for (bool traced : {false, true}) {
-      Boot();
+      Boot(scenario.speedup);
       g_reads.clear();
       if (traced) SetPortTrace([](bool, uint16_t, uint8_t) {});
       scenario.run();
