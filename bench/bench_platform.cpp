@@ -1,7 +1,9 @@
 // Benchmarks of the emulated PC: the cost of an interrupt window when nothing
 // is pending, and how many bytes per second a sped-up UART carries into an
 // installed interrupt handler that works like a real driver's (IIR loop, RBR
-// into a ring, EOI). Prints "name: value unit" lines; --short for CI.
+// into a ring, EOI), and out of one (a byte from a ring at every THRE; the
+// program fills the ring, enables THRE and waits). Prints "name: value
+// unit" lines; --short for CI.
 #include <sys/resource.h>
 
 #include <cstdio>
@@ -48,6 +50,26 @@ void DriverHandler() {
       pc::inb(kBase + 6);
     } else {
       pc::outb(kBase + 1, pc::inb(kBase + 1) & 0xFD);
+    }
+  }
+  pc::outb(pc::pic::kCommandPort, pc::pic::kEoi);
+}
+
+// The transmit side: a byte from this ring at every THRE, the interrupt
+// off once it is empty.
+Ring g_tx;
+
+void SendingHandler() {
+  for (;;) {
+    uint8_t iir = pc::inb(kBase + 2);
+    if (iir & 1) break;
+    if ((iir & 6) != 2) {
+      pc::inb(kBase + ((iir & 6) == 4 ? 0 : (iir & 6) == 6 ? 5 : 6));
+    } else if (g_tx.tail == g_tx.head) {
+      pc::outb(kBase + 1, pc::inb(kBase + 1) & 0xFD);
+    } else {
+      pc::outb(kBase, g_tx.data[g_tx.tail]);
+      g_tx.tail = (g_tx.tail + 1) & 4095;
     }
   }
   pc::outb(pc::pic::kCommandPort, pc::pic::kEoi);
@@ -145,6 +167,54 @@ Throughput UartThroughput(uint64_t total, unsigned speedup) {
   return result;
 }
 
+// Bytes per second the handler above sends (all of them reaching the far
+// end whole is the condition).
+Throughput UartTxThroughput(uint64_t total, unsigned speedup) {
+  pc::MachineConfig config;
+  auto line = std::make_unique<host::TestLine>();
+  host::TestLine* far_end = line.get();
+  config.com[0] = std::move(line);
+  config.line_speedup = speedup;
+  pc::ResetMachine(std::move(config));
+  g_tx = Ring{};
+  pc::SetVector(0x0C, SendingHandler);
+  pc::outb(kBase + 3, 0x80);
+  pc::outb(kBase + 0, 1);
+  pc::outb(kBase + 1, 0);
+  pc::outb(kBase + 3, 0x03);
+  pc::outb(kBase + 4, 0x0B);
+  pc::outb(kBase + 1, 0x0D);
+  pc::outb(pc::pic::kMaskPort, pc::inb(pc::pic::kMaskPort) & 0xEF);
+
+  uint64_t put = 0, arrived = 0;
+  uint32_t sum_sent = 0, sum_arrived = 0;
+  bool ordered = true;
+  double t0 = Seconds();
+  while (arrived < total && Seconds() - t0 < 60) {
+    // The program's side: the ring filled, THRE enabled, a wait.
+    while (put < total && ((g_tx.head + 1) & 4095) != g_tx.tail) {
+      const uint8_t b = static_cast<uint8_t>((put * 131) >> 3);
+      sum_sent = sum_sent * 31 + b;
+      g_tx.data[g_tx.head] = b;
+      g_tx.head = (g_tx.head + 1) & 4095;
+      ++put;
+    }
+    const uint8_t ier = pc::inb(kBase + 1);
+    if (!(ier & 0x02)) pc::outb(kBase + 1, ier | 0x02);
+    pc::HaltFor(1000);
+    for (char c : far_end->TakeSent()) {
+      const uint8_t b = static_cast<uint8_t>(c);
+      ordered = ordered && b == static_cast<uint8_t>((arrived * 131) >> 3);
+      sum_arrived = sum_arrived * 31 + b;
+      ++arrived;
+    }
+  }
+  Throughput result;
+  result.bytes_per_second = static_cast<double>(arrived) / (Seconds() - t0);
+  result.intact = arrived == total && ordered && sum_sent == sum_arrived;
+  return result;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -170,6 +240,12 @@ int main(int argc, char** argv) {
   if (!t.intact) {
     std::fprintf(stderr, "bench_platform: bytes were lost or corrupted (%llu dropped)\n",
                  static_cast<unsigned long long>(t.dropped));
+    return 1;
+  }
+  const Throughput tx = UartTxThroughput(bytes, 1000000);
+  std::printf("uart_tx_from_handler: %.0f bytes/s\n", tx.bytes_per_second);
+  if (!tx.intact) {
+    std::fprintf(stderr, "bench_platform: sent bytes were lost, reordered or corrupted\n");
     return 1;
   }
   return 0;
