@@ -56,6 +56,7 @@ struct CpuState {
   uint64_t wake_count = 0;
   uint64_t idle_seen_wake = 0;  // wake_count when Idle last returned   // interrupts taken, keys and mouse events
   uint64_t next_ns = 0;      // earliest timed work of the devices and timer
+  uint64_t alone_others_ns = 0;  // ... but one device's, while it advances alone (AdvanceAloneTo)
   uint64_t next_ticks_for_ns = 0;  // the next_ns the gate's next_ticks was set for
   bool next_ticks_stale = true;    // ... or the clock was re-anchored since
   uint64_t next_periodic_ns = 0;
@@ -427,18 +428,18 @@ void ScheduleAt(uint64_t ns) {
 }
 
 bool AdvanceAloneTo(uint64_t now_ns, const Device* self) {
-  if (g.advancing || now_ns >= g.timer.next_tick_ns || now_ns >= g.next_periodic_ns ||
-      now_ns >= speaker::control::NextEventNs()) {
-    return false;
-  }
+  if (g.advancing) return false;
+  uint64_t others = std::min({g.timer.next_tick_ns, g.next_periodic_ns, speaker::control::NextEventNs()});
   for (int i = 0; i < g.device_count; ++i) {
-    if (g.devices[i] != self && now_ns >= g.devices[i]->next_event_ns) return false;
+    if (g.devices[i] != self) others = std::min(others, g.devices[i]->next_event_ns);
   }
+  if (now_ns >= others) return false;
+  g.alone_others_ns = others;
   g_gate.advanced_ns = now_ns;
   return true;
 }
 
-void Rescheduled() { g.next_ns = TimedEventsNs(true); }
+void Rescheduled(const Device* self) { g.next_ns = std::min(g.alone_others_ns, self->next_event_ns); }
 
 void NoteWake() { ++g.wake_count; }
 

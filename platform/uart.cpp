@@ -299,7 +299,7 @@ struct Uart::Impl final : detail::Device, detail::UartRegisters {
     if (!detail::AdvanceAloneTo(now_ns, this)) return false;
     CompleteTx();
     Settle();
-    detail::Rescheduled();
+    detail::Rescheduled(this);
     return true;
   }
 

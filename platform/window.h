@@ -105,10 +105,10 @@ class Device;
 // A device that could advance alone (CanAdvanceAlone) before a fresh
 // reading now_ns found its own work due, and does that work alone: true
 // when nothing else is due by then; the machine then stands at now_ns as if
-// every device had been advanced there. After the work the device calls
-// Rescheduled.
+// every device had been advanced there. After the work (which calls on
+// nothing else of the machine) the device calls Rescheduled.
 bool AdvanceAloneTo(uint64_t now_ns, const Device* self);
-void Rescheduled();
+void Rescheduled(const Device* self);
 // The PIC's deliverable state changed (recomputes kIrqReady).
 inline void IrqStateChanged() {
   if (g_gate.if_flag && pic::control::AnyDeliverable(g_gate.running)) {
