@@ -36,12 +36,10 @@ constexpr int kDispatchBudget = 256;                    // deliveries per window
 constexpr int kMaxDevices = 8;
 // Sped-up lines: windows in a handler read the clock once in this many; a
 // program whose windows come closer than kDenseWindowNs on average reads it
-// once in kDenseWindows; in a wait, work due within kImminentNs of a
-// handler's end is looked for at once.
+// once in kDenseWindows (window.h: kImminentNs, the look-ahead in a wait).
 constexpr uint32_t kHandlerWindows = 64;
 constexpr uint64_t kDenseWindowNs = 1000;
 constexpr uint32_t kDenseWindows = 16;
-constexpr uint64_t kImminentNs = 1000;
 
 struct TimerState {
   uint64_t boot_ns = 0;
@@ -292,7 +290,7 @@ void Dispatch() {
     if (g.advancing) continue;
     if (detail::g_gate.flags & (detail::kDue | detail::kService)) {
       AdvanceAll(clock::LastNs());
-    } else if (g.sped_up && detail::g_gate.waiting && !detail::g_gate.handler_time && g.next_ns <= clock::LastNs() + kImminentNs) {
+    } else if (g.sped_up && detail::g_gate.waiting && !detail::g_gate.handler_time && g.next_ns <= clock::LastNs() + detail::kImminentNs) {
       // A sped-up line's next byte may be due a few nanoseconds on, and
       // the waiting program makes no window meanwhile. (A running program
       // looks again soon itself, and meanwhile puts more bytes to send

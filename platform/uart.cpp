@@ -284,13 +284,17 @@ struct Uart::Impl final : detail::Device, detail::UartRegisters {
   }
 
   // A sped-up line's usual case in a wait once the handler has written THR
-  // (RBR is empty): by a fresh reading the byte's time has passed and
-  // nothing else of this UART or the machine is due. THRE returns at once,
-  // as the wait's next advance would find it, without that advance. (Not
-  // while a port trace is set: tests compare the two ways.)
+  // (RBR is empty): the byte ends within the wait's look-ahead, a fresh
+  // reading shows its time has passed and nothing else of this UART or the
+  // machine is due. THRE returns at once, as the wait's next advance would
+  // find it, without that advance. Left to that advance: loopback (the byte
+  // enters the receiver), a byte that fills the batch (it goes to the
+  // backend), and everything while a port trace is set (tests compare the
+  // two ways).
   bool CompleteDueTx() {
     if (!tx_busy || !detail::g_gate.waiting || detail::g_gate.handler_time || detail::g_port_traced ||
-        !detail::CanAdvanceAlone()) {
+        Loopback() || tx_out_count + 1 >= kTxBatch || !detail::CanAdvanceAlone() ||
+        Ns(tx_done_ps) > clock::LastNs() + detail::kImminentNs) {
       return false;
     }
     const uint64_t now_ns = clock::NowNs();

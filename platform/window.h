@@ -99,6 +99,10 @@ inline bool CanAdvanceAlone() {
   return clock::LastNs() == g_gate.advanced_ns && !(g_gate.flags & (kDue | kService));
 }
 
+// Sped-up lines: in a wait, work due within this of a handler's end is
+// looked for at once.
+inline constexpr uint64_t kImminentNs = 1000;
+
 // Devices: something becomes due at ns (absolute clock::NowNs value).
 void ScheduleAt(uint64_t ns);
 class Device;
