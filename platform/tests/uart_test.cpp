@@ -3,6 +3,7 @@
 // backlog, and the BIOS serial initialisation that programs it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <utility>
@@ -530,6 +531,28 @@ TEST_F(UartTest, InlineRegistersAnswerAsTheDeviceDoes) {
     }
     EXPECT_FALSE(reads[0].empty());
     EXPECT_EQ(reads[0], reads[1]);
+  }
+}
+
+// A sped-up interrupt-driven send, each THRE answered at once while the
+// program waits: never faster than the line, one interrupt per byte.
+TEST_F(UartTest, InterruptDrivenSendTakesAByteTimePerByteAtASpeedUp) {
+  for (unsigned speedup : {100u, 1000u}) {
+    SCOPED_TRACE(speedup);
+    Boot(speedup);
+    SetDivisor(1);
+    g_send = std::string(2000, 'y');
+    g_send_at = 0;
+    g_reads.clear();
+    const uint64_t start_us = MonotonicMicros();
+    InstallHandler(LoggedSendHandler, 0x02);
+    ASSERT_TRUE(WaitFor([] { return g_send_at == g_send.size() && (inb(Reg(uart::kLsr)) & 0x40); }));
+    const double byte_us = 10 / 115200.0 / speedup * 1e6;
+    EXPECT_GE(static_cast<double>(MonotonicMicros() - start_us), (g_send.size() - 1) * byte_us);
+    const auto thre = std::count(g_reads.begin(), g_reads.end(), std::make_pair(Reg(uart::kIir), uint8_t{0x02}));
+    EXPECT_EQ(thre, static_cast<long>(g_send.size()) + 1) << "a THRE for every byte and one with nothing left";
+    HaltFor(100);
+    EXPECT_EQ(line_->Sent(), g_send);
   }
 }
 
