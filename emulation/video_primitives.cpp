@@ -95,11 +95,17 @@ void VideoScrollRegion(uint8_t direction, uint8_t x1, uint8_t y1, uint8_t x2, ui
   const size_t rowCells = static_cast<size_t>(width) * 2;
   switch (direction) {
     case 1:
-      for (int y = b; y <= d - count; ++y) std::memmove(Cell(a, y), Cell(a, y + count), rowCells);
+      if (width == kColumns)  // whole rows lie back to back: one move
+        std::memmove(Cell(a, b), Cell(a, b + count), rowCells * static_cast<size_t>(height - count));
+      else
+        for (int y = b; y <= d - count; ++y) std::memmove(Cell(a, y), Cell(a, y + count), rowCells);
       Blank(a, d - count + 1, c, d, attr);
       break;
     case 2:
-      for (int y = d; y >= b + count; --y) std::memmove(Cell(a, y), Cell(a, y - count), rowCells);
+      if (width == kColumns)
+        std::memmove(Cell(a, b + count), Cell(a, b), rowCells * static_cast<size_t>(height - count));
+      else
+        for (int y = d; y >= b + count; --y) std::memmove(Cell(a, y), Cell(a, y - count), rowCells);
       Blank(a, b, c, b + count - 1, attr);
       break;
     case 3:
