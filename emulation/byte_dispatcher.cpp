@@ -114,3 +114,5 @@ void tolvan::EmuFeedByte(uint8_t b) {
   }
   FeedByte(b);
 }
+
+void tolvan::EmuPrintText(const uint8_t* text, size_t count) { emu::AnsiPrintText(text, count); }

@@ -55,6 +55,16 @@ void VideoWriteCell(uint8_t x, uint8_t y, uint8_t attr, uint8_t ch) {
   p[1] = attr;
 }
 
+void VideoWriteText(uint8_t x, uint8_t y, uint8_t attr, const uint8_t* chars, uint8_t count) {
+  if (!OnScreen(x, y)) return;
+  const int n = std::min<int>(count, kColumns - x + 1);
+  uint8_t* p = Cell(x, y);
+  for (int i = 0; i < n; ++i) {
+    p[2 * i] = chars[i];
+    p[2 * i + 1] = attr;
+  }
+}
+
 void VideoReadCell(uint8_t x, uint8_t y, uint8_t& attr, uint8_t& ch) {
   if (!OnScreen(x, y)) {
     attr = ch = 0;
@@ -143,6 +153,7 @@ void KeyAbortDelay(uint16_t count) {
 EmuHooks VideoHooks() {
   EmuHooks h = EmuDefaultHooks();
   h.writeCell = VideoWriteCell;
+  h.writeText = VideoWriteText;
   h.gotoXY = VideoGotoXY;
   h.scroll = VideoScrollRegion;
   h.fill = VideoFillRegion;
