@@ -269,24 +269,16 @@ void AnsiPrintAtRightEdge() {
   MoveTo(1, w.cursorY + 1);
 }
 
-// The cells left of the right edge are written as a row at once and the
-// cursor told once where they end; the byte at the edge goes through
-// AnsiPrint. A window not wholly on the screen is printed byte by byte,
-// where each cell and cursor move is clipped on its own.
+// Each row's text left of the right edge at once, the byte at the edge
+// (or every byte where WinPrintRow takes none) through AnsiPrint.
 void AnsiPrintText(const uint8_t* text, size_t count) {
   EmuWindow& w = Window0();
-  const bool on_screen = OnScreen(ScreenX(w, 1), ScreenY(w, 1)) && OnScreen(ScreenX(w, w.width()), ScreenY(w, w.height()));
   while (count > 0) {
-    if (!on_screen || w.cursorX < 1 || w.cursorX >= w.width() || w.cursorY < 1 || w.cursorY > w.height()) {
-      AnsiPrint(*text++);
-      --count;
-      continue;
+    size_t n = WinPrintRow(w, text, count);
+    if (n == 0) {
+      AnsiPrint(*text);
+      n = 1;
     }
-    const size_t n = std::min<size_t>(count, static_cast<size_t>(w.width() - w.cursorX));
-    const int sx = ScreenX(w, w.cursorX), sy = ScreenY(w, w.cursorY);
-    State().hooks.writeText(static_cast<uint8_t>(sx), static_cast<uint8_t>(sy), w.attr, text, static_cast<uint8_t>(n));
-    w.cursorX = static_cast<uint8_t>(w.cursorX + n);
-    if (w.cursorOwner) State().hooks.gotoXY(static_cast<uint8_t>(sx + n), static_cast<uint8_t>(sy));
     text += n;
     count -= n;
   }

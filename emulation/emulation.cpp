@@ -118,6 +118,7 @@ void EmuReset(uint8_t columns, uint8_t rows) {
 }
 
 void EmuWriteChar(uint8_t b) { emu::WindowWriter(b); }
+void EmuWriteText(const uint8_t* text, size_t count) { emu::WindowWriterText(text, count); }
 
 void EmuSelectAnsi() {
   State().ansiFallback = false;

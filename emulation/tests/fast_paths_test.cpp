@@ -134,22 +134,20 @@ TEST(FastPaths, AgreeWithTheTablesAlone) {
 
 // Text runs as the terminal gathers them: bytes that pass EmuPrintsAsText
 // wait and go to EmuPrintText together before any other byte.
-void FeedInRuns(const std::string& bytes) {
+// For TTY EmuWritesAsText, EmuWriteText and EmuWriteChar.
+void FeedInRuns(Terminal t, const std::string& bytes) {
+  const bool tty = t == Terminal::kTty;
   std::vector<uint8_t> text;
   for (unsigned char b : bytes) {
-    if (EmuPrintsAsText(b)) {
+    if (tty ? EmuWritesAsText(b) : EmuPrintsAsText(b)) {
       text.push_back(b);
       continue;
     }
-    EmuPrintText(text.data(), text.size());
+    (tty ? EmuWriteText : EmuPrintText)(text.data(), text.size());
     text.clear();
-    EmuFeedByte(b);
+    (tty ? EmuWriteChar : EmuFeedByte)(b);
   }
-  EmuPrintText(text.data(), text.size());
-}
-
-void FeedByteByByte(const std::string& bytes) {
-  for (unsigned char b : bytes) EmuFeedByte(b);
+  (tty ? EmuWriteText : EmuPrintText)(text.data(), text.size());
 }
 
 // The screen as the hooks left it: the fake screen and its cursor, or
@@ -166,9 +164,10 @@ std::string ScreenText(bool video) {
 }
 
 TEST(FastPaths, TextRunsLeaveWhatByteByByteLeaves) {
-  // Window 0 as the ANSI terminal has it, smaller than the screen, larger
-  // than it (cells and cursor moves clipped one by one), and without the
-  // cursor.
+  // Window 0 as the terminal has it, smaller than the screen, larger than
+  // it (cells and cursor moves clipped one by one), without the cursor, and
+  // for the window writer each wrap mode with insert, the other writing
+  // directions and a locked cursor.
   struct Setup {
     const char* name;
     void (*apply)();
@@ -178,14 +177,24 @@ TEST(FastPaths, TextRunsLeaveWhatByteByByteLeaves) {
       {"40 x 10", [] { EmuSetScreenSize(40, 10); }},
       {"90 x 30", [] { EmuSetScreenSize(90, 30); }},
       {"no cursor", [] { emu::Window0().cursorOwner = 0; }},
+      {"wrap 1", [] { emu::Window0().modes = 1; }},
+      {"wrap 2, insert", [] { emu::Window0().modes = 2 | emu::mode::kInsert; }},
+      {"no wrap", [] { emu::Window0().modes = 3; }},
+      {"right to left", [] { emu::Window0().modes = emu::mode::kReversed; }},
+      {"top to bottom", [] { emu::Window0().modes = emu::mode::kVertical; }},
+      {"cursor locked", [] { emu::Window0().cursorLock = 1; }},
   };
   static const std::string kText[] = {"The quick brown fox ", std::string(79, 'x'), std::string(81, '\xdb'),
                                       "\x1c\x1d\x1e\x1f", "\r\n", "\x1b[1;33m", "\x1b[30C", "\x1b[24;70H",
-                                      "\x1b[6n", "\x16\x01\x1e", "\x1b[2J", "\t", "\b"};
+                                      "\x1b[6n", "\x16\x01\x1e", "\x1b[2J", "\t", "\b",
+                                      "\x16\x08\x05\x46", "\x16\x09", "\x16\x16\x01\x1f\x03\x0a\x0c\x3c",
+                                      "\x16\x17\x01", "\x16\x17\x00", "\x16\x0f", "\x16\x22", "\x16\x23",
+                                      "\x16\x24", "\x16\x1e", "\x16\x1f", "\x16\x29", "\x16\x28",
+                                      "\x16\x2f[", "\x16\x2f]"};
   std::mt19937 random(7);
   std::uniform_int_distribution<size_t> pick(0, std::size(kText) - 1);
   for (const Setup& setup : setups) {
-    for (Terminal t : {Terminal::kAnsi, Terminal::kAvt1Ansi, Terminal::kAvt0}) {
+    for (Terminal t : {Terminal::kAnsi, Terminal::kAvt1Ansi, Terminal::kAvt0, Terminal::kAvt1, Terminal::kTty}) {
       for (bool video : {false, true}) {
         for (int i = 0; i < 20; ++i) {
           std::string bytes;
@@ -196,7 +205,8 @@ TEST(FastPaths, TextRunsLeaveWhatByteByByteLeaves) {
             if (video) EmuSetHooks(VideoHooks());
             emu::SetToneWait(NoWait);
             setup.apply();
-            (runs ? FeedInRuns : FeedByteByByte)(bytes);
+            if (runs) FeedInRuns(t, bytes);
+            else Feed(t, bytes);
             screens[runs] = ScreenText(video);
             states[runs] = StateText();
           }

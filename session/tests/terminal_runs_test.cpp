@@ -187,9 +187,11 @@ TEST_F(TerminalRunsTest, TextDrawnInRunsWithoutTheScrollBackLeavesTheSame) {
   // Without the scroll-back a pass draws the text it finds as runs; the
   // replies' keys and clicks still come after their very bytes.
   const std::string bytes = RemoteOutput();
-  for (uint8_t type : {uint8_t{6}, uint8_t{5}}) {
+  for (uint8_t type : {uint8_t{6}, uint8_t{5}, uint8_t{1}}) {
     const Outcome one = Run(bytes, 1, type, 0);
-    EXPECT_EQ(one.replies, 9) << int{type};
+    if (type != 1) {
+      EXPECT_EQ(one.replies, 9) << int{type};
+    }
     EXPECT_TRUE(one.scroll_back.empty()) << int{type};
     for (size_t chunk : {size_t{3}, size_t{1000}, size_t{0}}) {
       const Outcome other = Run(bytes, chunk, type, 0);
