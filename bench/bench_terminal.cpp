@@ -6,6 +6,7 @@
 // loop's ceiling).
 //
 //   bench_terminal [--short]
+//   bench_terminal --one [MB]   only the shown run on the pseudo-terminal, for profilers
 #include <pty.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -176,6 +177,13 @@ Shown ShowTextOnPty(const std::string& text) {
 
 int main(int argc, char** argv) {
   const bool quick = argc > 1 && std::strcmp(argv[1], "--short") == 0;
+  if (argc > 1 && std::strcmp(argv[1], "--one") == 0) {
+    const size_t mb = argc > 2 ? std::strtoul(argv[2], nullptr, 10) : 2;
+    const std::string text = RemoteText(mb << 20);
+    const Shown shown = ShowTextOnPty(text);
+    std::printf("terminal_shown: %.0f bytes/s\n", shown.whole ? shown.bytes_per_second : 0.0);
+    return shown.whole ? 0 : 1;
+  }
 
   // Idle: a connected line with nothing arriving, the loop at the idle point.
   std::printf("idle_terminal_cpu: %.3f %%\n", IdleTerminalCpuPercent(quick ? 2.0 : 10.0));

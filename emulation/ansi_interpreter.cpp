@@ -269,6 +269,21 @@ void AnsiPrintAtRightEdge() {
   MoveTo(1, w.cursorY + 1);
 }
 
+// Each row's text left of the right edge at once, the byte at the edge
+// (or every byte where WinPrintRow takes none) through AnsiPrint.
+void AnsiPrintText(const uint8_t* text, size_t count) {
+  EmuWindow& w = Window0();
+  while (count > 0) {
+    size_t n = WinPrintRow(w, text, count);
+    if (n == 0) {
+      AnsiPrint(*text);
+      n = 1;
+    }
+    text += n;
+    count -= n;
+  }
+}
+
 void AnsiSelectRendition() {
   EmuState& s = State();
   EmuWindow& w = Window0();

@@ -2,6 +2,7 @@
 // window 0. Three states (ground, escape, CSI), each a table of byte ranges
 // to an action and the next state.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 
 #include "emulation/emu_state.h"
@@ -29,6 +30,8 @@ inline void AnsiPrint(uint8_t b) {
   if (w.cursorX < w.width()) WinStepRight(w);
   else AnsiPrintAtRightEdge();
 }
+// AnsiPrint for each byte of text (all 0x1C and above) in turn.
+void AnsiPrintText(const uint8_t* text, size_t count);
 inline void AnsiStartCsi() {
   EmuState& s = State();
   s.params.fill(0);

@@ -114,3 +114,8 @@ void tolvan::EmuFeedByte(uint8_t b) {
   }
   FeedByte(b);
 }
+
+void tolvan::EmuPrintText(const uint8_t* text, size_t count) {
+  if (emu::State().handler == emu::Handler::kAnsiGround) emu::AnsiPrintText(text, count);
+  else emu::WindowWriterText(text, count);
+}

@@ -25,6 +25,9 @@ struct EmuHooks {
   // Waits tenths of a second, ending early when a key is pressed.
   void (*pause)(uint16_t tenths);
   void (*flushKeyboard)();
+  // count cells from (x, y) rightwards on one row of the screen, each as
+  // writeCell would write it; unset, it is writeCell cell by cell.
+  void (*writeText)(uint8_t x, uint8_t y, uint8_t attr, const uint8_t* chars, uint8_t count);
 };
 
 // Every screen hook does nothing, replies are discarded, and the keyboard

@@ -39,6 +39,7 @@ void FillMissing(EmuHooks& h) {
   if (!h.recolour) h.recolour = d.recolour;
   if (!h.pause) h.pause = d.pause;
   if (!h.flushKeyboard) h.flushKeyboard = d.flushKeyboard;
+  if (!h.writeText) h.writeText = d.writeText;
 }
 
 // Every setting as before EmuStartup, the default hooks, EmuReset(80, 25).
@@ -74,6 +75,9 @@ EmuHooks EmuDefaultHooks() {
   h.recolour = [](uint8_t, uint8_t, uint8_t, uint8_t, uint8_t) {};
   h.pause = [](uint16_t) {};
   h.flushKeyboard = [] { pc::keyboard::Flush(); };
+  h.writeText = [](uint8_t x, uint8_t y, uint8_t attr, const uint8_t* chars, uint8_t count) {
+    for (uint8_t i = 0; i < count; ++i) State().hooks.writeCell(static_cast<uint8_t>(x + i), y, attr, chars[i]);
+  };
   return h;
 }
 
@@ -114,6 +118,7 @@ void EmuReset(uint8_t columns, uint8_t rows) {
 }
 
 void EmuWriteChar(uint8_t b) { emu::WindowWriter(b); }
+void EmuWriteText(const uint8_t* text, size_t count) { emu::WindowWriterText(text, count); }
 
 void EmuSelectAnsi() {
   State().ansiFallback = false;

@@ -13,9 +13,11 @@
 //     hooks.reply = [](std::string_view bytes) { ComPutString(bytes); };
 //     EmuSetHooks(hooks);
 #pragma once
+#include <cstddef>
 #include <cstdint>
 
 #include "emulation/emu_hooks.h"
+#include "emulation/emu_state.h"
 
 namespace tolvan {
 
@@ -29,6 +31,22 @@ void EmuStartup();
 void EmuReset(uint8_t columns, uint8_t rows);
 // One received byte for every terminal type but TTY.
 void EmuFeedByte(uint8_t b);
+// True when b, fed now, would only be printed at the cursor: text in the
+// ANSI or AVATAR ground state with no prefix pending. Printing keeps that
+// state, so bytes found so one after another may go to EmuPrintText
+// together.
+inline bool EmuPrintsAsText(uint8_t b) {
+  const emu::EmuState& s = emu::State();
+  const bool plain = s.level1 ? !s.dlePending : s.prefix == emu::Prefix::kNone;
+  return plain && ((s.handler == emu::Handler::kAnsiGround && b >= 0x1C) ||
+                   (s.handler == emu::Handler::kAvtGround && b >= 0x1C));
+}
+// What EmuFeedByte leaves for each byte in turn, for bytes that each passed
+// EmuPrintsAsText; the cursor hook hears only where each row's text ends.
+void EmuPrintText(const uint8_t* text, size_t count);
+// The same for EmuWriteChar and bytes 0x0E and above (TTY's text).
+inline bool EmuWritesAsText(uint8_t b) { return b >= 0x0E; }
+void EmuWriteText(const uint8_t* text, size_t count);
 // One byte straight into the window writer of the current window (TTY).
 void EmuWriteChar(uint8_t b);
 

@@ -55,6 +55,16 @@ void VideoWriteCell(uint8_t x, uint8_t y, uint8_t attr, uint8_t ch) {
   p[1] = attr;
 }
 
+void VideoWriteText(uint8_t x, uint8_t y, uint8_t attr, const uint8_t* chars, uint8_t count) {
+  if (!OnScreen(x, y)) return;
+  const int n = std::min<int>(count, kColumns - x + 1);
+  uint8_t* p = Cell(x, y);
+  for (int i = 0; i < n; ++i) {
+    p[2 * i] = chars[i];
+    p[2 * i + 1] = attr;
+  }
+}
+
 void VideoReadCell(uint8_t x, uint8_t y, uint8_t& attr, uint8_t& ch) {
   if (!OnScreen(x, y)) {
     attr = ch = 0;
@@ -95,11 +105,17 @@ void VideoScrollRegion(uint8_t direction, uint8_t x1, uint8_t y1, uint8_t x2, ui
   const size_t rowCells = static_cast<size_t>(width) * 2;
   switch (direction) {
     case 1:
-      for (int y = b; y <= d - count; ++y) std::memmove(Cell(a, y), Cell(a, y + count), rowCells);
+      if (width == kColumns)  // whole rows lie back to back: one move
+        std::memmove(Cell(a, b), Cell(a, b + count), rowCells * static_cast<size_t>(height - count));
+      else
+        for (int y = b; y <= d - count; ++y) std::memmove(Cell(a, y), Cell(a, y + count), rowCells);
       Blank(a, d - count + 1, c, d, attr);
       break;
     case 2:
-      for (int y = d; y >= b + count; --y) std::memmove(Cell(a, y), Cell(a, y - count), rowCells);
+      if (width == kColumns)
+        std::memmove(Cell(a, b + count), Cell(a, b), rowCells * static_cast<size_t>(height - count));
+      else
+        for (int y = d; y >= b + count; --y) std::memmove(Cell(a, y), Cell(a, y - count), rowCells);
       Blank(a, b, c, b + count - 1, attr);
       break;
     case 3:
@@ -137,6 +153,7 @@ void KeyAbortDelay(uint16_t count) {
 EmuHooks VideoHooks() {
   EmuHooks h = EmuDefaultHooks();
   h.writeCell = VideoWriteCell;
+  h.writeText = VideoWriteText;
   h.gotoXY = VideoGotoXY;
   h.scroll = VideoScrollRegion;
   h.fill = VideoFillRegion;

@@ -15,6 +15,8 @@ namespace tolvan {
 void VideoFindSegment();
 
 void VideoWriteCell(uint8_t x, uint8_t y, uint8_t attr, uint8_t ch);
+// count cells from (x, y) rightwards, those past the right edge ignored.
+void VideoWriteText(uint8_t x, uint8_t y, uint8_t attr, const uint8_t* chars, uint8_t count);
 void VideoReadCell(uint8_t x, uint8_t y, uint8_t& attr, uint8_t& ch);
 void VideoFillRegion(uint8_t x1, uint8_t y1, uint8_t x2, uint8_t y2, uint8_t attr, uint8_t ch);
 void VideoSetRegionAttr(uint8_t x1, uint8_t y1, uint8_t x2, uint8_t y2, uint8_t attr);
@@ -27,7 +29,7 @@ void VideoGotoXY(uint8_t x, uint8_t y);
 // Waits count x 100 ms, ending early when a key is waiting (left unread).
 void KeyAbortDelay(uint16_t count);
 
-// The default hooks with the seven primitives above installed (no reply).
+// The default hooks with the eight primitives above installed (no reply).
 EmuHooks VideoHooks();
 
 }  // namespace tolvan

@@ -30,6 +30,17 @@ void ApplyShape(uint16_t shape) { pc::bios::SetCursorShape(shape); }
 
 }  // namespace
 
+size_t WinPrintRow(EmuWindow& w, const uint8_t* text, size_t count) {
+  const bool on_screen = OnScreen(ScreenX(w, 1), ScreenY(w, 1)) && OnScreen(ScreenX(w, w.width()), ScreenY(w, w.height()));
+  if (!on_screen || w.cursorX < 1 || w.cursorX >= w.width() || w.cursorY < 1 || w.cursorY > w.height()) return 0;
+  const size_t n = std::min<size_t>(count, static_cast<size_t>(w.width() - w.cursorX));
+  const int sx = ScreenX(w, w.cursorX), sy = ScreenY(w, w.cursorY);
+  State().hooks.writeText(static_cast<uint8_t>(sx), static_cast<uint8_t>(sy), w.attr, text, static_cast<uint8_t>(n));
+  w.cursorX = static_cast<uint8_t>(w.cursorX + n);
+  if (w.cursorOwner) State().hooks.gotoXY(static_cast<uint8_t>(sx + n), static_cast<uint8_t>(sy));
+  return n;
+}
+
 void WinScroll(const EmuWindow& w, uint8_t direction, int x1, int y1, int x2, int y2, int count) {
   ScreenBox b;
   if (!ToScreen(w, x1, y1, x2, y2, b)) return;

@@ -4,6 +4,7 @@
 // the screen and clipped to the 80 x 25 screen before a hook sees it; empty
 // boxes reach no hook.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 
 #include "emulation/emu_state.h"
@@ -59,6 +60,14 @@ inline void WinStepRight(EmuWindow& w) {
   const int sx = ScreenX(w, w.cursorX), sy = ScreenY(w, w.cursorY);
   if (OnScreen(sx, sy)) State().hooks.gotoXY(static_cast<uint8_t>(sx), static_cast<uint8_t>(sy));
 }
+
+// Text from the cursor rightwards up to the cell before the window's right
+// edge, in the window's attribute, with the cursor moved past it: what
+// WinPutCell and WinStepRight do byte by byte, the cursor hook told once.
+// Returns how many bytes it wrote: 0 when the cursor is at or past the
+// edge, or the window is not wholly on the screen (where each cell and
+// cursor move is clipped on its own).
+size_t WinPrintRow(EmuWindow& w, const uint8_t* text, size_t count);
 
 inline void WinPutCell(const EmuWindow& w, int x, int y, uint8_t attr, uint8_t ch) {
   const int sx = ScreenX(w, x), sy = ScreenY(w, y);

@@ -228,4 +228,17 @@ constexpr auto kWriterTable = BuildByteTable(kWriterRanges);
 
 void WriteToWindowByTable(EmuWindow& w, uint8_t b) { kWriterTable[b](w, b); }
 
+void WindowWriterText(const uint8_t* text, size_t count) {
+  EmuWindow& w = CurrentWindow();
+  while (count > 0) {
+    size_t n = (w.modes & kSlowModes) || w.cursorLock ? 0 : WinPrintRow(w, text, count);
+    if (n == 0) {
+      WriteToWindow(w, *text);
+      n = 1;
+    }
+    text += n;
+    count -= n;
+  }
+}
+
 }  // namespace tolvan::emu

@@ -3,6 +3,7 @@
 // the four wrap modes. It is the whole of the TTY emulation and what the
 // AVATAR interpreter prints through.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 
 #include "emulation/emu_state.h"
@@ -14,8 +15,8 @@ void WriteToWindowByTable(EmuWindow& w, uint8_t b);
 
 // The common case (a glyph, left-to-right, no insert, not at the right
 // edge) inline; everything else through the controls table.
+inline constexpr uint8_t kSlowModes = mode::kInsert | mode::kReversed | mode::kVertical;
 inline void WriteToWindow(EmuWindow& w, uint8_t b) {
-  constexpr uint8_t kSlowModes = mode::kInsert | mode::kReversed | mode::kVertical;
   if (b >= 0x0E && !(w.modes & kSlowModes) && !w.cursorLock && w.cursorX < w.width()) {
     WinPutCell(w, w.cursorX, w.cursorY, w.attr, b);
     WinStepRight(w);
@@ -25,6 +26,9 @@ inline void WriteToWindow(EmuWindow& w, uint8_t b) {
 }
 // The current window.
 inline void WindowWriter(uint8_t b) { WriteToWindow(CurrentWindow(), b); }
+// WindowWriter for each byte of text (all 0x0E and above) in turn, the
+// common case a row at a time.
+void WindowWriterText(const uint8_t* text, size_t count);
 
 // Writing directions, from modes bits 4 and 7.
 enum class Direction : uint8_t { kLeftToRight, kRightToLeft, kTopToBottom, kBottomToTop };

@@ -91,16 +91,29 @@ void ShowReceivedByte(uint8_t b, bool capture) {
 // after the first byte when a key is waiting or once keys or mouse events
 // have come in since the pass began (input_before), so each is acted on
 // after the same byte as with one byte a pass. True when a byte came.
+//
+// Bytes that only print (EmuPrintsAsText, for TTY EmuWritesAsText) are
+// gathered and drawn as one run before anything else happens to the
+// screen; they are captured as they come. Only the scroll-back, which
+// reads the screen after every byte, needs them drawn one at a time.
 bool ShowReceivedBytes(uint32_t input_before) {
   uint8_t b = 0;
   if (!serial::ComGetByte(b)) return false;  // the idle pass: nothing more to look up
   const ByteSinks to = SinksNow();
+  const bool runs = !to.scroll_back;
   const bool key_waiting = pc::rt::KeyBuffered();
+  uint8_t text[kMostBytesPerPass];
+  size_t gathered = 0;
+  auto draw_text = [&] {
+    if (gathered > 0) (to.tty ? EmuWriteText : EmuPrintText)(text, gathered);
+    gathered = 0;
+  };
   int taken = 0;
   bool hidden = false;
   do {
     ++taken;
     if (StartsRemoteSequence(b, to.auto_zmodem)) {
+      draw_text();
       if (hidden) ui::MouseShow();
       hidden = false;
       bool of_download = false;
@@ -109,9 +122,16 @@ bool ShowReceivedBytes(uint32_t input_before) {
     }
     if (!hidden) ui::MouseHide();
     hidden = true;
-    DrawReceivedByte(b, to);
+    if (runs && (to.tty ? EmuWritesAsText(b) : EmuPrintsAsText(b))) {
+      text[gathered++] = b;
+      if (to.capture) CaptureReceived(b);
+    } else {
+      draw_text();
+      DrawReceivedByte(b, to);
+    }
     if (key_waiting || pc::HostInputCount() != input_before) break;
   } while (taken < kMostBytesPerPass && serial::ComGetByte(b));
+  draw_text();
   if (hidden) ui::MouseShow();
   return true;
 }

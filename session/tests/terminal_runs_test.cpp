@@ -82,8 +82,9 @@ class TerminalRunsTest : public TerminalFixture {
 
   // The whole terminal from start to end on a line at full speed with
   // CTS/RTS flow control, the remote output pushed `chunk` bytes at a time
-  // whenever the terminal has nothing left to do (0: all at once).
-  Outcome Run(const std::string& bytes, size_t chunk, uint8_t terminal_type) {
+  // whenever the terminal has nothing left to do (0: all at once);
+  // scroll_back 0 records nothing.
+  Outcome Run(const std::string& bytes, size_t chunk, uint8_t terminal_type, uint16_t scroll_back = 64) {
     for (const char* name : {"USAGE.LOG", "SESSION.CAP"}) std::filesystem::remove(dir_ / name);
     BootMachine(1000000);
     ui::ToolkitStartup();
@@ -98,7 +99,7 @@ class TerminalRunsTest : public TerminalFixture {
     s.CtsRts = 1;
     s.XonXoff = 2;  // CTS/RTS alone holds the far end: nothing of flow control goes out
     s.AutoZmodem = 1;
-    s.ScrollBackBuffer = 64;
+    s.ScrollBackBuffer = scroll_back;
     s.DefaultUsageLog = 1;
     s.UsageLogFile = "C:\\USAGE.LOG";
     s.CaptureFile = "C:\\SESSION.CAP";
@@ -179,6 +180,33 @@ TEST_F(TerminalRunsTest, WhatIsLeftDoesNotDependOnHowManyBytesAPassFinds) {
       EXPECT_EQ(other.sent, one.sent) << what;
       EXPECT_EQ(other.replies, one.replies) << what;
     }
+  }
+}
+
+TEST_F(TerminalRunsTest, TextDrawnInRunsWithoutTheScrollBackLeavesTheSame) {
+  // Without the scroll-back a pass draws the text it finds as runs; the
+  // replies' keys and clicks still come after their very bytes.
+  const std::string bytes = RemoteOutput();
+  for (uint8_t type : {uint8_t{6}, uint8_t{5}, uint8_t{1}}) {
+    const Outcome one = Run(bytes, 1, type, 0);
+    if (type != 1) {
+      EXPECT_EQ(one.replies, 9) << int{type};
+    }
+    EXPECT_TRUE(one.scroll_back.empty()) << int{type};
+    for (size_t chunk : {size_t{3}, size_t{1000}, size_t{0}}) {
+      const Outcome other = Run(bytes, chunk, type, 0);
+      const std::string what = "type " + std::to_string(type) + ", chunks of " + std::to_string(chunk);
+      EXPECT_EQ(other.video, one.video) << what;
+      EXPECT_EQ(other.capture, one.capture) << what;
+      EXPECT_EQ(other.usage_log, one.usage_log) << what;
+      EXPECT_EQ(other.sent, one.sent) << what;
+      EXPECT_EQ(other.replies, one.replies) << what;
+    }
+    // And the same as with the scroll-back recording, which draws byte by byte.
+    const Outcome recorded = Run(bytes, 0, type);
+    EXPECT_EQ(recorded.video, one.video) << int{type};
+    EXPECT_EQ(recorded.capture, one.capture) << int{type};
+    EXPECT_EQ(recorded.sent, one.sent) << int{type};
   }
 }
 
