@@ -107,6 +107,8 @@ void XPortSetSpeed(uint32_t bps) {
   if (!s.open) return;
   if (bps < 2) bps = 2;
   const uint32_t divisor = 115200 / bps;
+  // Our handler must not take a byte while offset 0 is the divisor latch.
+  pc::InterruptGuard held;
   const uint8_t lcr = pc::inb(s.lcr);
   pc::outb(s.lcr, lcr | kLcrDlab);
   pc::outb(s.base, static_cast<uint8_t>(divisor));

@@ -2,6 +2,8 @@
 // serial driver and giving it back, the rings, and the timed read.
 #include "transfer/xport.h"
 
+#include <stdexcept>
+
 #include "platform/pic.h"
 #include "platform/runtime.h"
 #include "platform/ports.h"
@@ -102,6 +104,24 @@ TEST_F(XPortTest, SpeedAndFormat) {
   pc::outb(0x3FB, 0x43);  // break on
   XPortSetFormat(0, 1);
   EXPECT_EQ(pc::inb(0x3FB), 0x43);
+}
+
+TEST_F(XPortTest, BytesArrivingWhileTheDivisorIsSetWaitUntilRbrIsBack) {
+  ASSERT_EQ(XPortOpen(1), 0);
+  bool dlab = false;
+  int rbr_reads_under_dlab = 0;
+  pc::SetPortTrace([&](bool write, uint16_t port, uint8_t value) {
+    if (write && port == 0x3FB) {
+      dlab = value & 0x80;
+      if (dlab) line_->Push('x');  // a byte the next window could deliver
+    }
+    // A handler stuck on the latch would loop here for ever: end it.
+    if (!write && port == 0x3F8 && dlab && ++rbr_reads_under_dlab > 100)
+      throw std::runtime_error("the handler read the divisor latch as RBR");
+  });
+  for (uint32_t bps : {9600u, 19200u, 115200u}) EXPECT_NO_THROW(XPortSetSpeed(bps)) << bps;
+  pc::SetPortTrace({});
+  EXPECT_EQ(rbr_reads_under_dlab, 0);
 }
 
 TEST_F(XPortTest, ReceiveRingKeeps128AndTransmitKeepsOrder) {
