@@ -116,17 +116,16 @@ struct Throughput {
   uint64_t overruns = 0;
 };
 
-Throughput UartThroughput(uint64_t total, unsigned speedup) {
+// COM1 on a test line at the speed-up, its vector on the handler and the
+// line programmed as the driver does: 115200 8N1, all causes, OUT2.
+host::TestLine* BootLine(unsigned speedup, pc::InterruptHandler handler) {
   pc::MachineConfig config;
   auto line = std::make_unique<host::TestLine>();
   host::TestLine* far_end = line.get();
   config.com[0] = std::move(line);
   config.line_speedup = speedup;
   pc::ResetMachine(std::move(config));
-  g_ring = Ring{};
-
-  // Program the line as the driver does: 115200 8N1, all causes, OUT2.
-  pc::SetVector(0x0C, DriverHandler);
+  pc::SetVector(0x0C, handler);
   pc::outb(kBase + 3, 0x80);
   pc::outb(kBase + 0, 1);
   pc::outb(kBase + 1, 0);
@@ -134,6 +133,12 @@ Throughput UartThroughput(uint64_t total, unsigned speedup) {
   pc::outb(kBase + 4, 0x0B);
   pc::outb(kBase + 1, 0x0D);
   pc::outb(pc::pic::kMaskPort, pc::inb(pc::pic::kMaskPort) & 0xEF);
+  return far_end;
+}
+
+Throughput UartThroughput(uint64_t total, unsigned speedup) {
+  g_ring = Ring{};
+  host::TestLine* far_end = BootLine(speedup, DriverHandler);
 
   std::string chunk(65536, '\0');
   for (size_t i = 0; i < chunk.size(); ++i) chunk[i] = static_cast<char>((i * 131) >> 3);
@@ -170,21 +175,8 @@ Throughput UartThroughput(uint64_t total, unsigned speedup) {
 // Bytes per second the handler above sends (all of them reaching the far
 // end whole is the condition).
 Throughput UartTxThroughput(uint64_t total, unsigned speedup) {
-  pc::MachineConfig config;
-  auto line = std::make_unique<host::TestLine>();
-  host::TestLine* far_end = line.get();
-  config.com[0] = std::move(line);
-  config.line_speedup = speedup;
-  pc::ResetMachine(std::move(config));
   g_tx = Ring{};
-  pc::SetVector(0x0C, SendingHandler);
-  pc::outb(kBase + 3, 0x80);
-  pc::outb(kBase + 0, 1);
-  pc::outb(kBase + 1, 0);
-  pc::outb(kBase + 3, 0x03);
-  pc::outb(kBase + 4, 0x0B);
-  pc::outb(kBase + 1, 0x0D);
-  pc::outb(pc::pic::kMaskPort, pc::inb(pc::pic::kMaskPort) & 0xEF);
+  host::TestLine* far_end = BootLine(speedup, SendingHandler);
 
   uint64_t put = 0, arrived = 0;
   uint32_t sum_sent = 0, sum_arrived = 0;

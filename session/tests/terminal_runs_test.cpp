@@ -71,6 +71,15 @@ struct Outcome {
   int replies = 0;
 };
 
+void ExpectSame(const Outcome& other, const Outcome& one, const std::string& what) {
+  EXPECT_EQ(other.video, one.video) << what;
+  EXPECT_EQ(other.scroll_back, one.scroll_back) << what;
+  EXPECT_EQ(other.capture, one.capture) << what;
+  EXPECT_EQ(other.usage_log, one.usage_log) << what;
+  EXPECT_EQ(other.sent, one.sent) << what;
+  EXPECT_EQ(other.replies, one.replies) << what;
+}
+
 class TerminalRunsTest : public TerminalFixture {
  protected:
   std::string File(const char* name) {
@@ -171,14 +180,8 @@ TEST_F(TerminalRunsTest, WhatIsLeftDoesNotDependOnHowManyBytesAPassFinds) {
     EXPECT_NE(one.usage_log.find("| received " + std::to_string(bytes.size()) + " |"), std::string::npos)
         << one.usage_log;
     for (size_t chunk : {size_t{3}, size_t{1000}, size_t{0}}) {
-      const Outcome other = Run(bytes, chunk, type);
       const std::string what = "type " + std::to_string(type) + ", chunks of " + std::to_string(chunk);
-      EXPECT_EQ(other.video, one.video) << what;
-      EXPECT_EQ(other.scroll_back, one.scroll_back) << what;
-      EXPECT_EQ(other.capture, one.capture) << what;
-      EXPECT_EQ(other.usage_log, one.usage_log) << what;
-      EXPECT_EQ(other.sent, one.sent) << what;
-      EXPECT_EQ(other.replies, one.replies) << what;
+      ExpectSame(Run(bytes, chunk, type), one, what);
     }
   }
 }
@@ -194,13 +197,8 @@ TEST_F(TerminalRunsTest, TextDrawnInRunsWithoutTheScrollBackLeavesTheSame) {
     }
     EXPECT_TRUE(one.scroll_back.empty()) << int{type};
     for (size_t chunk : {size_t{3}, size_t{1000}, size_t{0}}) {
-      const Outcome other = Run(bytes, chunk, type, 0);
       const std::string what = "type " + std::to_string(type) + ", chunks of " + std::to_string(chunk);
-      EXPECT_EQ(other.video, one.video) << what;
-      EXPECT_EQ(other.capture, one.capture) << what;
-      EXPECT_EQ(other.usage_log, one.usage_log) << what;
-      EXPECT_EQ(other.sent, one.sent) << what;
-      EXPECT_EQ(other.replies, one.replies) << what;
+      ExpectSame(Run(bytes, chunk, type, 0), one, what);
     }
     // And the same as with the scroll-back recording, which draws byte by byte.
     const Outcome recorded = Run(bytes, 0, type);
