@@ -122,14 +122,16 @@ TEST(WaitsTest, BlockingWaitWakesWhenTheBackendDescriptorIsReadable) {
 }
 
 TEST(WaitsTest, AHostAwayPastTheDeadlineStillTakesWhatFellDue) {
-  // The front end's poll stands in for a host that is away: the UART's
-  // next byte falls due while it sleeps, and the deadline passes too.
+  // The front end's poll stands in for a host that is away until the
+  // UART's next byte has fallen due and the wait's deadline has passed.
   struct AwayFrontEnd : pctest::RecordingFrontEnd {
     void PollInput() override {
-      if (away) usleep(30000);
-      away = false;
+      if (away_until != 0) {
+        while (MonotonicMicros() < away_until) usleep(100);
+      }
+      away_until = 0;
     }
-    bool away = false;
+    uint64_t away_until = 0;
   } fe;
   auto lines = pctest::BootWithLines({1}, 1, &fe);
   g_got.clear();
@@ -147,7 +149,7 @@ TEST(WaitsTest, AHostAwayPastTheDeadlineStillTakesWhatFellDue) {
   lines.com[1]->Push("QR");
   while (g_got.empty()) ASSERT_TRUE(HaltFor(1000000));
   ASSERT_EQ(g_got, "Q");
-  fe.away = true;
+  fe.away_until = MonotonicMicros() + 5000;  // the byte takes about 1 ms
   EXPECT_TRUE(HaltFor(300)) << "the second byte fell due before the wait ended";
   EXPECT_EQ(g_got, "QR");
 }
