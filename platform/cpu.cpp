@@ -143,9 +143,12 @@ void SetNextTicks() {
   detail::g_gate.next_ticks = clock::TicksAt(g.next_ns);
 }
 
-uint64_t TimedEventsNs(bool include_periodic) {
+// The earliest timed work of the timer, the devices (but except) and the
+// speaker, and of the periodic service when asked.
+uint64_t TimedEventsNs(bool include_periodic, const detail::Device* except = nullptr) {
   uint64_t next = g.timer.next_tick_ns;
   for (int i = 0; i < g.device_count; ++i) {
+    if (g.devices[i] == except) continue;
     uint64_t t = g.devices[i]->next_event_ns;
     if (t < next) next = t;
   }
@@ -427,10 +430,7 @@ void ScheduleAt(uint64_t ns) {
 
 bool AdvanceAloneTo(uint64_t now_ns, const Device* self) {
   if (g.advancing) return false;
-  uint64_t others = std::min({g.timer.next_tick_ns, g.next_periodic_ns, speaker::control::NextEventNs()});
-  for (int i = 0; i < g.device_count; ++i) {
-    if (g.devices[i] != self) others = std::min(others, g.devices[i]->next_event_ns);
-  }
+  const uint64_t others = TimedEventsNs(true, self);
   if (now_ns >= others) return false;
   g.alone_others_ns = others;
   g_gate.advanced_ns = now_ns;
