@@ -38,8 +38,7 @@ void EmuFeedByte(uint8_t b);
 inline bool EmuPrintsAsText(uint8_t b) {
   const emu::EmuState& s = emu::State();
   const bool plain = s.level1 ? !s.dlePending : s.prefix == emu::Prefix::kNone;
-  return plain && ((s.handler == emu::Handler::kAnsiGround && b >= 0x1C) ||
-                   (s.handler == emu::Handler::kAvtGround && b >= 0x1C));
+  return plain && b >= 0x1C && (s.handler == emu::Handler::kAnsiGround || s.handler == emu::Handler::kAvtGround);
 }
 // What EmuFeedByte leaves for each byte in turn, for bytes that each passed
 // EmuPrintsAsText; the cursor hook hears only where each row's text ends.
