@@ -22,13 +22,13 @@ constexpr uint8_t kMsrCts = 0x10, kMsrDsr = 0x20;
 }
 
 // The flow control inputs say stop.
-bool LinesHold() {
+[[gnu::noinline]] bool LinesHold() {
   if (!ComDsrFlow && !ComCtsFlow) return false;
   uint8_t msr = pc::inb(State().msr);
   return (ComDsrFlow && !(msr & kMsrDsr)) || (ComCtsFlow && !(msr & kMsrCts));
 }
 
-void Received() {
+[[gnu::always_inline]] inline void Received() {
   detail::ComState& s = State();
   detail::KickTransmit();
   uint8_t b = pc::inb(s.base + reg::kData);
@@ -71,7 +71,7 @@ void Received() {
   }
 }
 
-void TransmitterEmpty() {
+[[gnu::always_inline]] inline void TransmitterEmpty() {
   detail::ComState& s = State();
   if (s.xoff_pending) {
     if (LinesHold()) {
