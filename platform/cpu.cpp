@@ -247,7 +247,6 @@ void Deliver(int irq) {
   }
   uint8_t bit = static_cast<uint8_t>(1u << irq);
   detail::Device* const* wired = g.irq_devices[irq & 7];
-  for (int i = 0; wired[i]; ++i) wired[i]->BeforeHandler();
   struct Iret {
     uint8_t bit;
     uint64_t outer_tick_ns;

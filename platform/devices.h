@@ -24,8 +24,7 @@ class Device {
   // device may leave out readiness it would not act on yet.
   virtual int PollFd(short& events, bool blocking) const = 0;
   virtual void PollReady(short revents) = 0;
-  // Around the delivery of this device's IRQ.
-  virtual void BeforeHandler() {}
+  // After the handler of this device's IRQ has returned.
   virtual void AfterHandler() {}
   virtual int Irq() const = 0;
 };

@@ -52,7 +52,6 @@ struct Uart::Impl final : detail::Device, detail::UartRegisters {
   uint8_t stage[kStage];
   size_t stage_head = 0, stage_count = 0;
   uint64_t rbr_loaded_ps = 0;  // host time the byte in RBR arrived
-  uint32_t loads = 0, loads_before_handler = 0;
 
   // Transmitter.
   bool tx_busy = false;
@@ -80,7 +79,7 @@ struct Uart::Impl final : detail::Device, detail::UartRegisters {
   uint64_t Ns(uint64_t ps) const { return origin_ns + (ps + 999) / 1000; }
 
   bool RxPathEnabled() const {
-    return (ier & 0x01) && (mcr & kMcrOut2) && !(pic::control::g_pic.imr & (1u << u.irq_));
+    return (ier & 0x01) && (mcr & kMcrOut2) && !(pic::control::g_pic.imr & irq_bit);
   }
 
   // ---- Format and timing ----
@@ -234,7 +233,7 @@ struct Uart::Impl final : detail::Device, detail::UartRegisters {
   void RxAdvance(uint64_t now_ps) {
     // The handler takes no time on the line's clock: the next byte comes
     // with an interrupt of its own once this one has returned.
-    if (in_handler > 0) return;
+    if (InHandler()) return;
     for (;;) {
       if (rx_next_ps > now_ps) return;
       if (!HaveByte(now_ps)) return;
@@ -257,7 +256,6 @@ struct Uart::Impl final : detail::Device, detail::UartRegisters {
     Pend(kCauseData, true);
     rbr_loaded_ps = now_ps;
     rbr_offered = false;
-    ++loads;
     rx_next_ps += bt_ps;
   }
 
@@ -309,7 +307,7 @@ struct Uart::Impl final : detail::Device, detail::UartRegisters {
 
   // When the receiver next has work (UINT64_MAX: none of its own).
   uint64_t RxEventPs() const {
-    if (in_handler != 0 || !(stage_count > 0 || (!rx_idle && !Loopback()))) return UINT64_MAX;
+    if (InHandler() || !(stage_count > 0 || (!rx_idle && !Loopback()))) return UINT64_MAX;
     if (!(lsr & kLsrDataReady)) return rx_next_ps;
     if (RxPathEnabled()) return rbr_offered ? rx_next_ps : UINT64_MAX;
     return std::max(rx_next_ps, rbr_loaded_ps + bt_ps);
@@ -370,15 +368,10 @@ struct Uart::Impl final : detail::Device, detail::UartRegisters {
     Settle();
   }
 
-  void BeforeHandler() override {
-    loads_before_handler = loads;
-    ++in_handler;
-  }
   void AfterHandler() override {
-    --in_handler;
     if (lsr & kLsrDataReady) {
-      if (loads == loads_before_handler) rbr_offered = true;
-    } else if (batch_tx && in_handler == 0 && (LoadDueByte() || CompleteDueTx())) {
+      rbr_offered = true;  // the handler left it unread
+    } else if (batch_tx && (LoadDueByte() || CompleteDueTx())) {
       return;
     }
     ComputeNext();
@@ -437,7 +430,7 @@ uint8_t UartRegisters::SlowIn(uint16_t offset) {
     Pend(kCauseData, false);
     rbr_offered = false;
     UpdateIrq();
-    if (in_handler == 0) s.ComputeNext();
+    if (!InHandler()) s.ComputeNext();
     return rbr;
   }
   return s.ReadOther(offset);

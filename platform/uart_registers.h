@@ -32,11 +32,12 @@ struct alignas(8) UartRegisters {
   uint8_t pending = 0;
   bool irq_level = false;
   bool rbr_offered = false;  // its interrupt was taken and the handler left it
-  int in_handler = 0;        // this UART's IRQ handler is running
   int irq = 4;
   uint8_t irq_bit = 0x10;  // 1 << irq
   uint8_t source_bit = 0;
 
+  // This UART's IRQ handler is running.
+  bool InHandler() const { return g_gate.running & irq_bit; }
   uint8_t Causes() const { return pending & ier; }
   void Pend(uint8_t cause, bool on) {
     pending = on ? static_cast<uint8_t>(pending | cause) : static_cast<uint8_t>(pending & ~cause);
@@ -68,7 +69,7 @@ struct alignas(8) UartRegisters {
     if (!(lcr & kLcrDlab)) {
       if (offset == uart::kIer) return ier;
       // In the handler the receiver waits for its end to load the next byte.
-      if (offset == uart::kRbrThr && in_handler > 0) {
+      if (offset == uart::kRbrThr && InHandler()) {
         lsr &= static_cast<uint8_t>(~kLsrDataReady);
         Pend(kCauseData, false);
         rbr_offered = false;
