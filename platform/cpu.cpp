@@ -277,7 +277,7 @@ void Deliver(int irq) {
     if (handler) handler();
   }
   for (int i = 0; wired[i]; ++i) wired[i]->AfterHandler();
-  detail::IrqStateChanged();
+  detail::IrqStateChanged();  // also for request lines the hooks changed
 }
 
 void Dispatch() {

@@ -270,7 +270,7 @@ struct Uart::Impl final : detail::Device, detail::UartRegisters {
     const uint64_t now_ps = Ps(now_ns);
     if (rx_next_ps > now_ps || now_ns >= deadline_ns || (tx_busy && tx_done_ps <= now_ps)) return false;
     LoadRbr(now_ps);
-    UpdateIrq();
+    UpdateIrqLine();  // the delivery this follows recomputes its state
     // ComputeNext with RBR just loaded and not yet offered: the receiver
     // waits for the program unless it polls.
     if (!RxPathEnabled()) {

@@ -48,13 +48,19 @@ struct alignas(8) UartRegisters {
                                             0x00, 0x04, 0x02, 0x04, 0x06, 0x06, 0x06, 0x06};
     return kIirFor[Causes()];
   }
+  // The IRQ line follows the causes; the delivery state is recomputed.
   [[gnu::always_inline]] void UpdateIrq() {
+    if (UpdateIrqLine()) IrqStateChanged();
+  }
+  // The line alone, for after the handler: the delivery recomputes the state
+  // once every device's hook has run. True when the PIC's request changed.
+  [[gnu::always_inline]] bool UpdateIrqLine() {
     const bool level = Causes() != 0 && (mcr & kMcrOut2);
-    if (level == irq_level) return;
+    if (level == irq_level) return false;
     irq_level = level;
     uint8_t& sources = g_irq_sources[irq & 7];
     sources = level ? static_cast<uint8_t>(sources | source_bit) : static_cast<uint8_t>(sources & ~source_bit);
-    SetIrqLineBit(irq_bit, sources != 0);
+    return SetIrqRequest(irq_bit, sources != 0);
   }
 
   [[gnu::always_inline]] uint8_t In(uint16_t offset) {

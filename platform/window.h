@@ -122,13 +122,18 @@ inline void IrqStateChanged() {
     g_gate.flags &= ~kIrqReady;
   }
 }
-// pic::SetLine, inline for the devices of platform/ (by the line's bit or number).
-inline void SetIrqLineBit(uint8_t bit, bool level) {
+// The request line alone: true when it changed, and the caller then
+// recomputes the delivery state (IrqStateChanged).
+inline bool SetIrqRequest(uint8_t bit, bool level) {
   pic::control::PicState& pic = pic::control::g_pic;
   const uint8_t irr = level ? static_cast<uint8_t>(pic.irr | bit) : static_cast<uint8_t>(pic.irr & ~bit);
-  if (irr == pic.irr) return;
+  if (irr == pic.irr) return false;
   pic.irr = irr;
-  IrqStateChanged();
+  return true;
+}
+// pic::SetLine, inline for the devices of platform/ (by the line's bit or number).
+inline void SetIrqLineBit(uint8_t bit, bool level) {
+  if (SetIrqRequest(bit, level)) IrqStateChanged();
 }
 inline void SetIrqLine(int irq, bool level) { SetIrqLineBit(static_cast<uint8_t>(1u << (irq & 7)), level); }
 // The PIC's non-specific end of interrupt: the highest priority in service ends.
