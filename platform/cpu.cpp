@@ -237,7 +237,8 @@ void AdvanceAll(uint64_t now) {
   }
 }
 
-void Deliver(int irq) {
+// Returns the IRQ to deliver next (or -1), as the state is after it.
+int Deliver(int irq) {
   uint8_t vector = pic::control::Acknowledge(irq);
   uint64_t tick_due_ns = 0;
   if (irq == 0 && g.timer.pending > 0) {
@@ -277,28 +278,31 @@ void Deliver(int irq) {
     if (handler) handler();
   }
   for (int i = 0; wired[i]; ++i) wired[i]->AfterHandler();
-  detail::IrqStateChanged();  // also for request lines the hooks changed
+  return detail::IrqStateChanged();  // also for request lines the hooks changed
 }
 
 void Dispatch() {
   int budget = kDispatchBudget;
-  while (detail::g_gate.if_flag && budget-- > 0) {
-    int irq = pic::control::NextDeliverable(detail::g_gate.running);
-    if (irq < 0) break;
-    Deliver(irq);
+  int irq = detail::DeliverableIrq();
+  while (irq >= 0 && budget-- > 0) {
+    irq = Deliver(irq);
     // The handler may have made room for the next due byte.
     // The clock reading of this window still holds: what became due since
     // is found by the next window.
     if (g.advancing) continue;
     if (detail::g_gate.flags & (detail::kDue | detail::kService)) {
       AdvanceAll(clock::LastNs());
+      irq = detail::DeliverableIrq();
     } else if (g.sped_up && detail::g_gate.waiting && !detail::g_gate.handler_time && g.next_ns <= clock::LastNs() + detail::kImminentNs) {
       // A sped-up line's next byte may be due a few nanoseconds on, and
       // the waiting program makes no window meanwhile. (A running program
       // looks again soon itself, and meanwhile puts more bytes to send
       // into its ring.)
       const uint64_t now = clock::NowNs();
-      if (now >= g.next_ns) AdvanceAll(now);
+      if (now >= g.next_ns) {
+        AdvanceAll(now);
+        irq = detail::DeliverableIrq();
+      }
     }
   }
 }

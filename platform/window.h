@@ -113,14 +113,19 @@ class Device;
 // nothing else of the machine) the device calls Rescheduled.
 bool AdvanceAloneTo(uint64_t now_ns, const Device* self);
 void Rescheduled(const Device* self);
-// The PIC's deliverable state changed (recomputes kIrqReady).
-inline void IrqStateChanged() {
-  if (g_gate.if_flag && pic::control::AnyDeliverable(g_gate.running)) {
+// The IRQ to deliver now, or -1.
+inline int DeliverableIrq() { return g_gate.if_flag ? pic::control::NextDeliverable(g_gate.running) : -1; }
+// The PIC's deliverable state changed (recomputes kIrqReady). Gives
+// DeliverableIrq.
+inline int IrqStateChanged() {
+  const int irq = DeliverableIrq();
+  if (irq >= 0) {
     g_gate.flags |= kIrqReady;
     LookNow();
   } else {
     g_gate.flags &= ~kIrqReady;
   }
+  return irq;
 }
 // The request line alone: true when it changed, and the caller then
 // recomputes the delivery state (IrqStateChanged).
