@@ -313,7 +313,7 @@ struct Uart::Impl final : detail::Device, detail::UartRegisters {
     return std::max(rx_next_ps, rbr_loaded_ps + bt_ps);
   }
 
-  void ComputeNext() { ScheduleNext(std::min(tx_busy ? tx_done_ps : UINT64_MAX, RxEventPs())); }
+  [[gnu::noinline]] void ComputeNext() { ScheduleNext(std::min(tx_busy ? tx_done_ps : UINT64_MAX, RxEventPs())); }
 
   // The next event at t_ps (UINT64_MAX: none of the line's own) or the
   // backend's deadline, whichever comes first.
