@@ -96,9 +96,9 @@ std::string RandomStream(std::mt19937& random, size_t length) {
   static const std::string kPieces[] = {
       "The quick brown fox ", std::string(79, 'x'), std::string(81, '\xdb'), "\x1c\x1d\x1e\x1f", "\r\n",
       "\x1b[1;33m", "\x1b[30C", "\x1b[24;70H", "\x1b[6n", "\x16\x01\x1e", "\x1b[2J", "\t", "\b", "\r",
-      "\n", "\0", "\x16\x08\x05\x46", "\x16\x09", "\x16\x16\x01\x1f\x03\x0a\x0c\x3c", "\x16\x17\x01",
-      "\x16\x17\x00", "\x16\x0f", "\x16\x22", "\x16\x23", "\x16\x24", "\x16\x1e", "\x16\x1f",
-      "\x16\x29", "\x16\x28", "\x16\x2f[", "\x16\x2f]"};
+      "\n", std::string(1, '\0'), "\x16\x08\x05\x46", "\x16\x09", "\x16\x16\x01\x1f\x03\x0a\x0c\x3c",
+      "\x16\x17\x01", std::string("\x16\x17\x00", 3), "\x16\x0f", "\x16\x22", "\x16\x23", "\x16\x24",
+      "\x16\x1e", "\x16\x1f", "\x16\x29", "\x16\x28", "\x16\x2f[", "\x16\x2f]"};
   std::uniform_int_distribution<size_t> pick(0, std::size(kPieces) - 1);
   std::string s;
   while (s.size() < length) s += kPieces[pick(random)];
