@@ -3,12 +3,11 @@
 // now left behind the cursor is written; CR and NUL end a line.
 //
 // The file is written in blocks and written out before any child program
-// starts (the scroll-back viewer reads it while it stays open); the bytes a
-// block holds are counted here, so that a row of text goes into it with
-// one write that ends where a byte at a time would have written it out. A write that
-// fails (a full disk) stops the recording with a message box and the session
-// goes on; what was recorded stays for Alt-B. The file is deleted on every
-// way out, a signal included.
+// starts (the scroll-back viewer reads it while it stays open). The bytes
+// the block holds are counted here, so that a run's record can end where
+// the block is written out. A write that fails (a full disk) stops the
+// recording with a message box and the session goes on; what was recorded
+// stays for Alt-B. The file is deleted on every way out, a signal included.
 #include "session/scrollback.h"
 
 #include <algorithm>
@@ -44,6 +43,7 @@ void ForgetScrollBack() {
   if (g_scroll.file.IsOpen()) g_scroll.file.Close();
   g_scroll.on = g_scroll.recording = false;
   g_scroll.last_column = 0;
+  g_scroll.in_block = 0;
 }
 const bool g_hooked = (pc::AtMachineReset(ForgetScrollBack), true);
 
