@@ -2,11 +2,13 @@
 // bytes per second it shows from a line at full speed (line_speedup
 // 1000000, RTS/CTS flow control so that nothing is lost) with the ncurses
 // front end drawing into a pseudo-terminal whose output this process reads
-// and throws away; next to the emulation alone on the same bytes (the
-// loop's ceiling).
+// and throws away, with the scroll-back off and with it recording as set up
+// by default; next to the emulation alone on the same bytes (the loop's
+// ceiling).
 //
 //   bench_terminal [--short]
-//   bench_terminal --one [MB]   only the shown run on the pseudo-terminal, for profilers
+//   bench_terminal --one [MB] [--scroll-back]   only the shown run on the
+//                                                pseudo-terminal, for profilers
 #include <pty.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -30,6 +32,7 @@
 #include "platform/cpu.h"
 #include "platform/machine.h"
 #include "serial/com_driver.h"
+#include "session/scrollback.h"
 #include "session/terminal.h"
 #include "session/terminal_state.h"
 #include "ui/toolkit.h"
@@ -61,23 +64,28 @@ std::string RemoteText(size_t bytes) {
 }
 
 // The terminal on a test line, as StartTerminal leaves it with the
-// configured CTS/RTS flow control, drawing through the given front end.
+// configured CTS/RTS flow control, drawing through the given front end;
+// with scroll_back the scroll-back file records as TerminalLoop opens it
+// (the default setup's size), on a drive C: of its own.
 struct Machine {
   host::TestLine* line = nullptr;
+  std::filesystem::path drive;
 
-  Machine(unsigned speedup, pc::FrontEnd* front_end) {
+  Machine(unsigned speedup, pc::FrontEnd* front_end, bool scroll_back = false) {
     pc::MachineConfig config;
     auto l = std::make_unique<host::TestLine>();
     line = l.get();
     config.com[0] = std::move(l);
     config.line_speedup = speedup;
-    config.drives[2] = std::filesystem::temp_directory_path();
+    std::string pattern = (std::filesystem::temp_directory_path() / "bench-terminal-XXXXXX").string();
+    drive = mkdtemp(pattern.data()) ? std::filesystem::path(pattern) : std::filesystem::temp_directory_path();
+    config.drives[2] = drive;
     pc::ResetMachine(std::move(config), front_end);
     line->SetDcd(true);
     line->SetCts(true);
     line->SetDsr(true);
     tolvan::Settings().main = tolvan::DefaultSetup();
-    tolvan::Settings().main.ScrollBackBuffer = 0;
+    if (!scroll_back) tolvan::Settings().main.ScrollBackBuffer = 0;
     tolvan::Settings().main.XonXoff = 2;
     tolvan::Settings().first_run = false;
     ui::ToolkitStartup();
@@ -87,11 +95,14 @@ struct Machine {
     serial::ComCtsFlow = true;
     serial::ComInit(1024, 1024, 0, 0, 0);
     serial::ComOpen(1, 115000, 'N', 8, 1);
+    tolvan::OpenScrollBack();
   }
   ~Machine() {
+    tolvan::CloseScrollBack();
     serial::ComClose();
     serial::ComCtsFlow = false;
     pc::ResetMachine();
+    if (drive != std::filesystem::temp_directory_path()) std::filesystem::remove_all(drive);
   }
 };
 
@@ -114,8 +125,8 @@ struct Shown {
 
 // The terminal loop until the line has delivered everything; the time is
 // that of the first quiet pass after the last byte shown.
-Shown ShowText(const std::string& text, pc::FrontEnd* front_end) {
-  Machine m(kFullSpeed, front_end);
+Shown ShowText(const std::string& text, pc::FrontEnd* front_end, bool scroll_back) {
+  Machine m(kFullSpeed, front_end, scroll_back);
   m.line->Push(text);
   const auto t0 = Clock::now();
   auto last = t0;
@@ -143,7 +154,7 @@ Shown ShowText(const std::string& text, pc::FrontEnd* front_end) {
 // ShowText in a child on a pseudo-terminal (80 x 25, TERM xterm-256color)
 // with the ncurses front end; this process reads the terminal's output and
 // drops it, and gets the result through a pipe.
-Shown ShowTextOnPty(const std::string& text) {
+Shown ShowTextOnPty(const std::string& text, bool scroll_back) {
   Shown shown;
   int result[2];
   if (pipe(result) != 0) return shown;
@@ -157,7 +168,7 @@ Shown ShowTextOnPty(const std::string& text) {
     close(result[0]);
     setenv("TERM", "xterm-256color", 1);
     std::unique_ptr<pc::FrontEnd> front_end = host::MakeNcursesFrontEnd();
-    const Shown child = ShowText(text, front_end.get());
+    const Shown child = ShowText(text, front_end.get(), scroll_back);
     ssize_t written = write(result[1], &child, sizeof child);
     _exit(written == sizeof child ? 0 : 1);
   }
@@ -178,10 +189,12 @@ Shown ShowTextOnPty(const std::string& text) {
 int main(int argc, char** argv) {
   const bool quick = argc > 1 && std::strcmp(argv[1], "--short") == 0;
   if (argc > 1 && std::strcmp(argv[1], "--one") == 0) {
-    const size_t mb = argc > 2 ? std::strtoul(argv[2], nullptr, 10) : 2;
+    const size_t mb = argc > 2 && argv[2][0] != '-' ? std::strtoul(argv[2], nullptr, 10) : 2;
+    const bool scroll_back = std::strcmp(argv[argc - 1], "--scroll-back") == 0;
     const std::string text = RemoteText(mb << 20);
-    const Shown shown = ShowTextOnPty(text);
-    std::printf("terminal_shown: %.0f bytes/s\n", shown.whole ? shown.bytes_per_second : 0.0);
+    const Shown shown = ShowTextOnPty(text, scroll_back);
+    std::printf("%s: %.0f bytes/s\n", scroll_back ? "terminal_shown_scrollback" : "terminal_shown",
+                shown.whole ? shown.bytes_per_second : 0.0);
     return shown.whole ? 0 : 1;
   }
 
@@ -193,9 +206,13 @@ int main(int argc, char** argv) {
   // and from there through the front end onto a terminal.
   const size_t bytes = quick ? (2u << 20) : (16u << 20);
   const std::string text = RemoteText(bytes);
-  const Shown shown = ShowTextOnPty(text);
+  const Shown shown = ShowTextOnPty(text, false);
   if (!shown.whole) std::fprintf(stderr, "bench_terminal: bytes were lost or the run failed\n");
   std::printf("terminal_shown: %.0f bytes/s\n", shown.whole ? shown.bytes_per_second : 0.0);
+  // The same with the scroll-back recording, as a user's terminal has it.
+  const Shown recorded = ShowTextOnPty(text, true);
+  if (!recorded.whole) std::fprintf(stderr, "bench_terminal: bytes were lost or the run failed with the scroll-back\n");
+  std::printf("terminal_shown_scrollback: %.0f bytes/s\n", recorded.whole ? recorded.bytes_per_second : 0.0);
   std::printf("terminal_line_speedup: %u x\n", kFullSpeed);
   std::printf("terminal_shown_target: 20000000 bytes/s\n");
   std::printf("terminal_shown_vs_target: %.2f x\n", shown.bytes_per_second / 20e6);
@@ -212,5 +229,5 @@ int main(int argc, char** argv) {
     std::printf("emulation_alone: %.0f bytes/s\n", emu_rate);
   }
   std::printf("terminal_vs_emulation_alone: %.3f x\n", shown.bytes_per_second / emu_rate);
-  return shown.whole ? 0 : 1;
+  return shown.whole && recorded.whole ? 0 : 1;
 }

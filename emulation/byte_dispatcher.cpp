@@ -5,6 +5,7 @@
 #include "emulation/avatar_interpreter.h"
 #include "emulation/emulation.h"
 #include "emulation/replies.h"
+#include "emulation/video_primitives.h"
 #include "emulation/window_writer.h"
 
 namespace tolvan::emu {
@@ -118,4 +119,14 @@ void tolvan::EmuFeedByte(uint8_t b) {
 void tolvan::EmuPrintText(const uint8_t* text, size_t count) {
   if (emu::State().handler == emu::Handler::kAnsiGround) emu::AnsiPrintText(text, count);
   else emu::WindowWriterText(text, count);
+}
+
+size_t tolvan::EmuTextRowRoom(bool tty) {
+  using namespace emu;
+  const EmuState& s = State();
+  const bool ansi = !tty && s.handler == Handler::kAnsiGround;
+  const EmuWindow& w = ansi ? Window0() : CurrentWindow();
+  if (!w.cursorOwner || s.hooks.gotoXY != VideoGotoXY) return 0;
+  if (!ansi && !WritesRows(w)) return 0;
+  return WinRowRoom(w);
 }

@@ -46,6 +46,14 @@ void EmuPrintText(const uint8_t* text, size_t count);
 // The same for EmuWriteChar and bytes 0x0E and above (TTY's text).
 inline bool EmuWritesAsText(uint8_t b) { return b >= 0x0E; }
 void EmuWriteText(const uint8_t* text, size_t count);
+// How many of the next text bytes EmuPrintText (tty: EmuWriteText) writes
+// now as one row, with the video hooks' cursor (the BIOS cursor) taken past
+// them: up to that many in one call leave every cell and the cursor as
+// byte by byte would after the last, and each byte's cell, right before the
+// cursor, as it was after that byte. 0 when the next byte is printed on its
+// own, or where the BIOS cursor would not follow each byte (a window
+// without the cursor, other hooks).
+size_t EmuTextRowRoom(bool tty);
 // One byte straight into the window writer of the current window (TTY).
 void EmuWriteChar(uint8_t b);
 

@@ -30,10 +30,16 @@ void ApplyShape(uint16_t shape) { pc::bios::SetCursorShape(shape); }
 
 }  // namespace
 
-size_t WinPrintRow(EmuWindow& w, const uint8_t* text, size_t count) {
+size_t WinRowRoom(const EmuWindow& w) {
   const bool on_screen = OnScreen(ScreenX(w, 1), ScreenY(w, 1)) && OnScreen(ScreenX(w, w.width()), ScreenY(w, w.height()));
   if (!on_screen || w.cursorX < 1 || w.cursorX >= w.width() || w.cursorY < 1 || w.cursorY > w.height()) return 0;
-  const size_t n = std::min<size_t>(count, static_cast<size_t>(w.width() - w.cursorX));
+  return static_cast<size_t>(w.width() - w.cursorX);
+}
+
+size_t WinPrintRow(EmuWindow& w, const uint8_t* text, size_t count) {
+  const size_t room = WinRowRoom(w);
+  if (room == 0) return 0;
+  const size_t n = std::min(count, room);
   const int sx = ScreenX(w, w.cursorX), sy = ScreenY(w, w.cursorY);
   State().hooks.writeText(static_cast<uint8_t>(sx), static_cast<uint8_t>(sy), w.attr, text, static_cast<uint8_t>(n));
   w.cursorX = static_cast<uint8_t>(w.cursorX + n);

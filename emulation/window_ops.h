@@ -68,6 +68,8 @@ inline void WinStepRight(EmuWindow& w) {
 // edge, or the window is not wholly on the screen (where each cell and
 // cursor move is clipped on its own).
 size_t WinPrintRow(EmuWindow& w, const uint8_t* text, size_t count);
+// The most bytes WinPrintRow takes now.
+size_t WinRowRoom(const EmuWindow& w);
 
 inline void WinPutCell(const EmuWindow& w, int x, int y, uint8_t attr, uint8_t ch) {
   const int sx = ScreenX(w, x), sy = ScreenY(w, y);

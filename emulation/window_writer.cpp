@@ -231,7 +231,7 @@ void WriteToWindowByTable(EmuWindow& w, uint8_t b) { kWriterTable[b](w, b); }
 void WindowWriterText(const uint8_t* text, size_t count) {
   EmuWindow& w = CurrentWindow();
   while (count > 0) {
-    size_t n = (w.modes & kSlowModes) || w.cursorLock ? 0 : WinPrintRow(w, text, count);
+    size_t n = WritesRows(w) ? WinPrintRow(w, text, count) : 0;
     if (n == 0) {
       WriteToWindow(w, *text);
       n = 1;

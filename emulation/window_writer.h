@@ -29,6 +29,9 @@ inline void WindowWriter(uint8_t b) { WriteToWindow(CurrentWindow(), b); }
 // WindowWriter for each byte of text (all 0x0E and above) in turn, the
 // common case a row at a time.
 void WindowWriterText(const uint8_t* text, size_t count);
+// Whether WindowWriterText may write the window's text a row at a time
+// (left-to-right, no insert, the cursor free).
+inline bool WritesRows(const EmuWindow& w) { return !(w.modes & kSlowModes) && !w.cursorLock; }
 
 // Writing directions, from modes bits 4 and 7.
 enum class Direction : uint8_t { kLeftToRight, kRightToLeft, kTopToBottom, kBottomToTop };

@@ -3,12 +3,14 @@
 // now left behind the cursor is written; CR and NUL end a line.
 //
 // The file is written in blocks and written out before any child program
-// starts (the scroll-back viewer reads it while it stays open). A write that
-// fails (a full disk) stops the recording with a message box and the session
-// goes on; what was recorded stays for Alt-B. The file is deleted on every
-// way out, a signal included.
+// starts (the scroll-back viewer reads it while it stays open). The bytes
+// the block holds are counted here, so that a run's record can end where
+// the block is written out. A write that fails (a full disk) stops the
+// recording with a message box and the session goes on; what was recorded
+// stays for Alt-B. The file is deleted on every way out, a signal included.
 #include "session/scrollback.h"
 
+#include <algorithm>
 #include <string>
 
 #include "config/setup_file.h"
@@ -25,12 +27,14 @@ namespace tolvan {
 namespace {
 
 constexpr size_t kBlockBytes = 4096;
+constexpr int kColumns = 80;
 
 struct ScrollBack {
   pc::rt::TextFile file;
   bool on = false;         // the file exists (until the program ends)
   bool recording = false;  // what arrives and is typed goes into it
   uint8_t last_column = 0;
+  size_t in_block = 0;  // bytes waiting in the file's block, as TextFile keeps them
 };
 ScrollBack g_scroll;
 
@@ -39,6 +43,7 @@ void ForgetScrollBack() {
   if (g_scroll.file.IsOpen()) g_scroll.file.Close();
   g_scroll.on = g_scroll.recording = false;
   g_scroll.last_column = 0;
+  g_scroll.in_block = 0;
 }
 const bool g_hooked = (pc::AtMachineReset(ForgetScrollBack), true);
 
@@ -51,12 +56,25 @@ void StopRecording() {
   box.Show();
 }
 
-void Put(char c) {
-  if (g_scroll.recording && g_scroll.file.Write(std::string_view(&c, 1)) != 0) StopRecording();
+// What a write of count bytes leaves in the block: it is written out once
+// it holds kBlockBytes or more, all but the bytes beyond a whole block.
+void Written(size_t count) {
+  g_scroll.in_block += count;
+  if (g_scroll.in_block >= kBlockBytes) g_scroll.in_block %= kBlockBytes;
 }
 
+void Put(std::string_view bytes) {
+  if (!g_scroll.recording) return;
+  Written(bytes.size());
+  if (g_scroll.file.Write(bytes) != 0) StopRecording();
+}
+
+void Put(char c) { Put(std::string_view(&c, 1)); }
+
 void PutLineEnd() {
-  if (g_scroll.recording && g_scroll.file.WriteLn() != 0) StopRecording();
+  if (!g_scroll.recording) return;
+  Written(2);
+  if (g_scroll.file.WriteLn() != 0) StopRecording();
 }
 
 // On every way out of the program.
@@ -76,6 +94,7 @@ void OpenScrollBack() {
   g_scroll.file.SetBuffer(kBlockBytes);
   g_scroll.on = g_scroll.recording = true;
   g_scroll.last_column = 0;
+  g_scroll.in_block = 0;
   pc::AddExitProc(EraseScrollBack);
   pc::dos::AddChildStartProc(FlushScrollBack);
 }
@@ -91,16 +110,39 @@ void RecordReceived(uint8_t b) {
   const uint8_t column = static_cast<uint8_t>(column0 + 1);
   if (column != g_scroll.last_column) {
     if (column > 1) Put(static_cast<char>(ui::ScreenReadChar(column - 1, row0 + 1)));
-    else if (row0 > 0) Put(static_cast<char>(ui::ScreenReadChar(80, row0)));
+    else if (row0 > 0) Put(static_cast<char>(ui::ScreenReadChar(kColumns, row0)));
     // the top-left corner: nothing lies before it
   }
   g_scroll.last_column = column;
 }
 
+// The cursor stood one cell right of each byte in turn and now stands right
+// of the last, on the row; each byte's cell is as it was after that byte.
+void RecordReceivedRow(size_t count) {
+  if (!g_scroll.recording || count == 0) return;
+  uint8_t column0 = 0, row0 = 0;
+  pc::bios::CursorPos(column0, row0);
+  const int end = column0 + 1;  // the cursor's column after the last byte
+  const int first = end - static_cast<int>(std::min<size_t>(count, kColumns)) + 1;
+  // Each byte's column against the one before: only the first can be the same.
+  const int from = first == g_scroll.last_column ? first + 1 : first;
+  const size_t n = static_cast<size_t>(end - from + 1);
+  char row[kColumns];
+  ui::ScreenReadChars(from - 1, row0 + 1, static_cast<int>(n), reinterpret_cast<uint8_t*>(row));
+  g_scroll.last_column = static_cast<uint8_t>(end);
+  // No more than the block takes: it is written out (and a full disk found)
+  // after the byte that fills it, as byte by byte.
+  if (n > 0) Put(std::string_view(row, n));
+}
+
+size_t ScrollBackRoomInBlock() { return kBlockBytes - g_scroll.in_block; }
+
 void RecordTyped(uint8_t c) { Put(static_cast<char>(c)); }
 
 void FlushScrollBack() {
-  if (g_scroll.recording && g_scroll.file.Flush() != 0) StopRecording();
+  if (!g_scroll.recording) return;
+  g_scroll.in_block = 0;
+  if (g_scroll.file.Flush() != 0) StopRecording();
 }
 
 void ShowScrollBack() {

@@ -1,6 +1,8 @@
 // Start-up, the terminal loop and shutdown.
 #include "session/terminal.h"
 
+#include <algorithm>
+
 #include "config/setup_file.h"
 #include "emulation/emulation.h"
 #include "emulation/video_primitives.h"
@@ -74,6 +76,26 @@ void DrawReceivedByte(uint8_t b, const ByteSinks& to) {
   if (to.capture) CaptureReceived(b);
 }
 
+// Text gathered in a pass, with the pointer hidden: each row the emulation
+// writes at once recorded as a whole, every other byte drawn and recorded
+// on its own.
+void DrawRecordedText(const uint8_t* text, size_t count, bool tty) {
+  const auto draw = tty ? EmuWriteText : EmuPrintText;
+  while (count > 0) {
+    size_t n = std::min(EmuTextRowRoom(tty), count);
+    if (n == 0) {
+      draw(text, 1);
+      RecordReceived(*text);
+      n = 1;
+    } else {
+      draw(text, n);
+      RecordReceivedRow(n);
+    }
+    text += n;
+    count -= n;
+  }
+}
+
 // capture: false for the last byte of a ZModem request, which belongs to
 // the download it started.
 void ShowReceivedByte(uint8_t b, bool capture) {
@@ -94,18 +116,21 @@ void ShowReceivedByte(uint8_t b, bool capture) {
 //
 // Bytes that only print (EmuPrintsAsText, for TTY EmuWritesAsText) are
 // gathered and drawn as one run before anything else happens to the
-// screen; they are captured as they come. Only the scroll-back, which
-// reads the screen after every byte, needs them drawn one at a time.
+// screen; they are captured as they come. While the scroll-back records, a
+// run is drawn once it may fill the recording's block: the block's write,
+// and a full disk's message box, then come after the same byte as with one
+// byte a pass.
 bool ShowReceivedBytes(uint32_t input_before) {
   uint8_t b = 0;
   if (!serial::ComGetByte(b)) return false;  // the idle pass: nothing more to look up
   const ByteSinks to = SinksNow();
-  const bool runs = !to.scroll_back;
   const bool key_waiting = pc::rt::KeyBuffered();
   uint8_t text[kMostBytesPerPass];
-  size_t gathered = 0;
+  size_t gathered = 0, most = 0;
   auto draw_text = [&] {
-    if (gathered > 0) (to.tty ? EmuWriteText : EmuPrintText)(text, gathered);
+    if (gathered == 0) return;
+    if (to.scroll_back) DrawRecordedText(text, gathered, to.tty);
+    else (to.tty ? EmuWriteText : EmuPrintText)(text, gathered);
     gathered = 0;
   };
   int taken = 0;
@@ -122,9 +147,11 @@ bool ShowReceivedBytes(uint32_t input_before) {
     }
     if (!hidden) ui::MouseHide();
     hidden = true;
-    if (runs && (to.tty ? EmuWritesAsText(b) : EmuPrintsAsText(b))) {
+    if (to.tty ? EmuWritesAsText(b) : EmuPrintsAsText(b)) {
+      if (gathered == 0) most = to.scroll_back ? ScrollBackRoomInBlock() : kMostBytesPerPass;
       text[gathered++] = b;
       if (to.capture) CaptureReceived(b);
+      if (gathered == most) draw_text();
     } else {
       draw_text();
       DrawReceivedByte(b, to);

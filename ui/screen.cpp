@@ -48,6 +48,7 @@ void ScreenWriteCell(int x, int y, uint8_t attr, uint8_t ch) {
 }
 
 uint8_t ScreenReadChar(int x, int y) { return video::CharAt(Ax(x), Ay(y)); }
+void ScreenReadChars(int x, int y, int count, uint8_t* chars) { video::CharsAt(Ax(x), Ay(y), count, chars); }
 uint8_t ScreenReadAttr(int x, int y) { return video::AttrAt(Ax(x), Ay(y)); }
 
 std::string ScreenReadText(int x1, int x2, int y) {

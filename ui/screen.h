@@ -38,6 +38,8 @@ void ScreenWriteCentered(int y, uint8_t attr, std::string_view text);
 void ScreenWriteHot(int x, int y, uint8_t attr, uint8_t hot_attr, std::string_view text);
 void ScreenWriteCell(int x, int y, uint8_t attr, uint8_t ch);
 uint8_t ScreenReadChar(int x, int y);
+// ScreenReadChar for count cells from (x, y) rightwards.
+void ScreenReadChars(int x, int y, int count, uint8_t* chars);
 uint8_t ScreenReadAttr(int x, int y);
 // The characters of row y from column x1 to x2.
 std::string ScreenReadText(int x1, int x2, int y);

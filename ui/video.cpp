@@ -66,6 +66,12 @@ uint8_t CharAt(int x, int y) {
   return cell ? cell[0] : 0;
 }
 
+void CharsAt(int x, int y, int count, uint8_t* chars) {
+  // Cells that all lie on the screen are read from their row at once.
+  const uint8_t* row = x >= 1 && x + count - 1 <= kColumns ? Cell(x, y) : nullptr;
+  for (int i = 0; i < count; ++i) chars[i] = row ? row[2 * i] : CharAt(x + i, y);
+}
+
 uint8_t AttrAt(int x, int y) {
   const uint8_t* cell = Cell(x, y);
   return cell ? cell[1] : 0;

@@ -23,6 +23,8 @@ ScreenArea Intersect(const ScreenArea& a, const ScreenArea& b);
 void Put(int x, int y, uint8_t attr, uint8_t ch, const ScreenArea& clip = kWholeScreen);
 void PutAttr(int x, int y, uint8_t attr, const ScreenArea& clip = kWholeScreen);
 uint8_t CharAt(int x, int y);
+// CharAt for count cells from (x, y) rightwards.
+void CharsAt(int x, int y, int count, uint8_t* chars);
 uint8_t AttrAt(int x, int y);
 void Write(int x, int y, uint8_t attr, std::string_view text,
            const ScreenArea& clip = kWholeScreen);

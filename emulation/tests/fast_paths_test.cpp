@@ -150,6 +150,51 @@ void FeedInRuns(Terminal t, const std::string& bytes) {
   (tty ? EmuWriteText : EmuPrintText)(text.data(), text.size());
 }
 
+// Gathered text drawn as a recorder of the screen draws it: each row
+// EmuTextRowRoom promises written at once, every other byte on its own. A
+// promised row must leave the BIOS cursor right of its last byte, having
+// started right of the cell before its first, with the row's bytes in
+// video memory. Returns the first row that did not, if any.
+std::string FeedInRows(Terminal t, const std::string& bytes) {
+  std::string broken;
+  const bool tty = t == Terminal::kTty;
+  const auto draw = tty ? EmuWriteText : EmuPrintText;
+  std::vector<uint8_t> text;
+  const auto rows = [&] {
+    const uint8_t* p = text.data();
+    for (size_t count = text.size(); count > 0;) {
+      const size_t n = std::min(EmuTextRowRoom(tty), count);
+      if (n == 0) {
+        draw(p, 1);
+        ++p, --count;
+        continue;
+      }
+      uint8_t column0 = 0, row0 = 0, column1 = 0, row1 = 0;
+      pc::bios::CursorPos(column0, row0);
+      draw(p, n);
+      pc::bios::CursorPos(column1, row1);
+      bool kept = column1 == column0 + n && row1 == row0;
+      for (size_t i = 0; kept && i < n; ++i) kept = pc::FarPtr(0xB800, (row0 * 80 + column0 + i) * 2)[0] == p[i];
+      if (!kept && broken.empty())
+        broken = std::to_string(n) + " bytes from column " + std::to_string(column0) + " of row " +
+                 std::to_string(row0) + ", the cursor left at column " + std::to_string(column1) + " of row " +
+                 std::to_string(row1);
+      p += n, count -= n;
+    }
+    text.clear();
+  };
+  for (unsigned char b : bytes) {
+    if (tty ? EmuWritesAsText(b) : EmuPrintsAsText(b)) {
+      text.push_back(b);
+      continue;
+    }
+    rows();
+    (tty ? EmuWriteChar : EmuFeedByte)(b);
+  }
+  rows();
+  return broken;
+}
+
 // The screen as the hooks left it: the fake screen and its cursor, or
 // video memory and the BIOS cursor.
 std::string ScreenText(bool video) {
@@ -199,21 +244,26 @@ TEST(FastPaths, TextRunsLeaveWhatByteByByteLeaves) {
         for (int i = 0; i < 20; ++i) {
           std::string bytes;
           while (bytes.size() < 400u + i * 100u) bytes += kText[pick(random)];
-          std::string screens[2], states[2];
-          for (int runs = 0; runs < 2; ++runs) {
+          // Byte by byte, in runs, in the rows EmuTextRowRoom promises.
+          std::string screens[3], states[3], broken;
+          for (int runs = 0; runs < 3; ++runs) {
             StartTerminal(t);
             if (video) EmuSetHooks(VideoHooks());
             emu::SetToneWait(NoWait);
             setup.apply();
-            if (runs) FeedInRuns(t, bytes);
+            if (runs == 2) broken = FeedInRows(t, bytes);
+            else if (runs) FeedInRuns(t, bytes);
             else Feed(t, bytes);
             screens[runs] = ScreenText(video);
             states[runs] = StateText();
           }
           const std::string what = std::string(setup.name) + ", terminal " + std::to_string(int(t)) +
                                    (video ? ", video" : ", fake screen") + ", input " + Printable(bytes);
-          EXPECT_EQ(screens[1], screens[0]) << what;
-          EXPECT_EQ(states[1], states[0]) << what;
+          EXPECT_EQ(broken, "") << what;
+          for (int runs = 1; runs < 3; ++runs) {
+            EXPECT_EQ(screens[runs], screens[0]) << what << (runs == 2 ? ", rows" : "");
+            EXPECT_EQ(states[runs], states[0]) << what << (runs == 2 ? ", rows" : "");
+          }
         }
       }
     }

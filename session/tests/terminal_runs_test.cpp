@@ -9,14 +9,18 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <random>
 #include <sstream>
 #include <vector>
 
+#include "emulation/emu_state.h"
 #include "emulation/emulation.h"
 #include "emulation/video_primitives.h"
+#include "platform/bios.h"
 #include "platform/keyboard.h"
 #include "platform/memory.h"
 #include "platform/mouse.h"
+#include "platform/tests/file_size_limit.h"
 #include "session/capture.h"
 #include "session/scrollback.h"
 #include "session/terminal.h"
@@ -80,8 +84,90 @@ void ExpectSame(const Outcome& other, const Outcome& one, const std::string& wha
   EXPECT_EQ(other.replies, one.replies) << what;
 }
 
+// The screen with the BIOS cursor, and what the scroll-back recorded.
+struct Recorded {
+  std::string screen, scroll_back;
+};
+
+// Text, rows longer than the screen, controls, and ANSI and AVATAR
+// sequences that move, colour, clear, scroll and change the window's
+// modes (insert, wrap, direction, its size), as random streams of them.
+std::string RandomStream(std::mt19937& random, size_t length) {
+  static const std::string kPieces[] = {
+      "The quick brown fox ", std::string(79, 'x'), std::string(81, '\xdb'), "\x1c\x1d\x1e\x1f", "\r\n",
+      "\x1b[1;33m", "\x1b[30C", "\x1b[24;70H", "\x1b[6n", "\x16\x01\x1e", "\x1b[2J", "\t", "\b", "\r",
+      "\n", std::string(1, '\0'), "\x16\x08\x05\x46", "\x16\x09", "\x16\x16\x01\x1f\x03\x0a\x0c\x3c",
+      "\x16\x17\x01", std::string("\x16\x17\x00", 3), "\x16\x0f", "\x16\x22", "\x16\x23", "\x16\x24",
+      "\x16\x1e", "\x16\x1f", "\x16\x29", "\x16\x28", "\x16\x2f[", "\x16\x2f]"};
+  std::uniform_int_distribution<size_t> pick(0, std::size(kPieces) - 1);
+  std::string s;
+  while (s.size() < length) s += kPieces[pick(random)];
+  return s;
+}
+
 class TerminalRunsTest : public TerminalFixture {
  protected:
+  // The terminal's line at full speed with CTS/RTS flow control, the
+  // emulation for the terminal type, then `setup`, and the scroll-back
+  // recording.
+  void StartRecording(uint8_t terminal_type, void (*setup)()) {
+    BootMachine(1000000);
+    screen_.OnStallDo([] {});
+    ui::ToolkitStartup();
+    EmuStartup();
+    line_->SetDcd(true);
+    line_->SetCts(true);
+    line_->SetDsr(true);
+    OpenLine();
+    serial::ComCtsFlow = true;
+    Settings().main.TerminalType = terminal_type;
+    switch (terminal_type) {
+      case 2: EmuSelectAvatar0(false); break;
+      case 5: EmuSetAnsiFallback(true); break;
+      case 6: EmuSelectAnsi(); break;
+      default: break;
+    }
+    EmuSetHooks(VideoHooks());
+    setup();
+    OpenScrollBack();
+  }
+
+  // One byte drawn and recorded at a time, as the loop did while the
+  // scroll-back recorded.
+  static void ByteByByte(uint8_t terminal_type, const std::string& bytes) {
+    for (unsigned char b : bytes) {
+      if (terminal_type == 1) EmuWriteChar(b);
+      else EmuFeedByte(b);
+      RecordReceived(b);
+    }
+  }
+
+  // The terminal's passes until the line has delivered the bytes and the
+  // loop has shown them all.
+  void ShowAll(std::string_view bytes) {
+    line_->Push(bytes);
+    bool busy = false;
+    for (int quiet = 0; quiet < 3;) {
+      TerminalPass(busy);
+      quiet = busy || line_->Pending() || serial::ComCharReady() ? 0 : quiet + 1;
+    }
+  }
+
+  static std::string ScreenNow() {
+    uint8_t column = 0, row = 0;
+    pc::bios::CursorPos(column, row);
+    return std::string(reinterpret_cast<const char*>(pc::FarPtr(0xB800, 0)), 80 * 25 * 2) +
+           std::to_string(column) + "," + std::to_string(row);
+  }
+
+  Recorded Left() {
+    Recorded r{ScreenNow(), {}};
+    FlushScrollBack();
+    r.scroll_back = File(kScrollBackFileName);
+    CloseScrollBack();
+    return r;
+  }
+
   std::string File(const char* name) {
     std::ifstream in(dir_ / name, std::ios::binary);
     std::stringstream s;
@@ -206,6 +292,91 @@ TEST_F(TerminalRunsTest, TextDrawnInRunsWithoutTheScrollBackLeavesTheSame) {
     EXPECT_EQ(recorded.capture, one.capture) << int{type};
     EXPECT_EQ(recorded.sent, one.sent) << int{type};
   }
+}
+
+TEST_F(TerminalRunsTest, RecordedTextDrawnInRunsLeavesWhatByteByByteLeaves) {
+  // Random streams through the terminal's passes (which draw the text they
+  // find a row at a time) and one byte at a time, the scroll-back
+  // recording: the same screen and cursor and the same scroll-back file,
+  // in windows smaller and larger than the screen, without the cursor, in
+  // each wrap mode, with insert, the other writing directions and a locked
+  // cursor; the long streams fill the recording's blocks.
+  struct Setup {
+    const char* name;
+    void (*apply)();
+  };
+  const Setup setups[] = {
+      {"80 x 25", [] {}},
+      {"40 x 10", [] { EmuSetScreenSize(40, 10); }},
+      {"90 x 30", [] { EmuSetScreenSize(90, 30); }},
+      {"no cursor", [] { emu::Window0().cursorOwner = 0; }},
+      {"wrap 1", [] { emu::Window0().modes = 1; }},
+      {"wrap 2, insert", [] { emu::Window0().modes = 2 | emu::mode::kInsert; }},
+      {"no wrap", [] { emu::Window0().modes = 3; }},
+      {"right to left", [] { emu::Window0().modes = emu::mode::kReversed; }},
+      {"top to bottom", [] { emu::Window0().modes = emu::mode::kVertical; }},
+      {"cursor locked", [] { emu::Window0().cursorLock = 1; }},
+  };
+  std::mt19937 random(11);
+  for (const Setup& setup : setups) {
+    // ANSI, AVT1/ANSI, AVT0, AVT1, TTY
+    for (uint8_t type : {uint8_t{6}, uint8_t{5}, uint8_t{2}, uint8_t{4}, uint8_t{1}}) {
+      for (size_t length : {size_t{300}, size_t{1500}, size_t{12000}}) {
+        const std::string bytes = RandomStream(random, length);
+        // Between the halves a byte moves the cursor back unrecorded, as
+        // bytes the terminal shows but does not record do.
+        const std::string first = bytes.substr(0, length / 2), second = bytes.substr(length / 2);
+        const auto back_unrecorded = [type] { (type == 1 ? EmuWriteChar : EmuFeedByte)('\b'); };
+        StartRecording(type, setup.apply);
+        ByteByByte(type, first);
+        back_unrecorded();
+        ByteByByte(type, second);
+        const Recorded one = Left();
+        StartRecording(type, setup.apply);
+        ShowAll(first);
+        back_unrecorded();
+        ShowAll(second);
+        const Recorded runs = Left();
+        const std::string what = std::string(setup.name) + ", type " + std::to_string(type) + ", " +
+                                 std::to_string(length) + " bytes";
+        EXPECT_EQ(runs.screen, one.screen) << what;
+        EXPECT_EQ(runs.scroll_back, one.scroll_back) << what;
+      }
+    }
+  }
+}
+
+TEST_F(TerminalRunsTest, AFullDiskStopsTheRecordingAfterTheSameByteAsByteByByte) {
+  // The message box comes after the byte whose record fills the block the
+  // disk does not take, whatever a pass found waiting: the screen under it,
+  // what follows and what reached the disk are the same. That byte lies
+  // amid a line's text.
+  std::string bytes;
+  for (int i = 0; i < 200; ++i)
+    bytes += "\x1b[1;3" + std::to_string(i % 8) + "mline " + std::to_string(i) + std::string(60, '.') + "\r\n";
+  Recorded left[2];
+  std::string under_box[2];
+  for (int runs = 0; runs < 2; ++runs) {
+    StartRecording(6, [] {});
+    screen_.Then([&] {
+      EXPECT_TRUE(screen_.Contains("SCRBUFF.SCR could not be written")) << screen_.Dump();
+      under_box[runs] = ScreenNow();
+      screen_.Enter();
+    });
+    {
+      testsupport::FileSizeLimit full(6000);
+      if (runs) ShowAll(bytes);
+      else ByteByByte(6, bytes);
+    }
+    EXPECT_TRUE(screen_.ScriptDone()) << runs;
+    EXPECT_FALSE(ScrollBackRecording()) << runs;
+    left[runs] = Left();
+  }
+  EXPECT_FALSE(under_box[0].empty());
+  EXPECT_EQ(under_box[1], under_box[0]);
+  EXPECT_EQ(left[1].screen, left[0].screen);
+  EXPECT_EQ(left[1].scroll_back, left[0].scroll_back);
+  EXPECT_EQ(left[0].scroll_back.size(), 6000u);
 }
 
 TEST_F(TerminalRunsTest, WaitingKeysAreTakenOneAPassWithOneByteBetween) {
