@@ -61,8 +61,8 @@ void OneByteHandler() {
 
 class UartTest : public ::testing::Test {
  protected:
-  void Boot(unsigned speedup = 1) {
-    lines_ = pctest::BootWithLines({1, 3}, speedup);
+  void Boot(unsigned speedup = 1, std::initializer_list<int> ports = {1, 3}) {
+    lines_ = pctest::BootWithLines(ports, speedup);
     line_ = lines_.com[1];
     // The chip itself, whatever MCR says: a far end that ignores RTS.
     for (host::TestLine* line : lines_.com)
@@ -553,6 +553,62 @@ TEST_F(UartTest, InterruptDrivenSendTakesAByteTimePerByteAtASpeedUp) {
     EXPECT_EQ(thre, static_cast<long>(g_send.size()) + 1) << "a THRE for every byte and one with nothing left";
     HaltFor(100);
     EXPECT_EQ(line_->Sent(), g_send);
+  }
+}
+
+// COM2 (IRQ 3), written once from COM1's handler while COM1's bytes end
+// right after its handler: COM2's THRE is seen within the next bytes, not
+// once COM1's run of bytes ends.
+constexpr uint16_t kCom2 = 0x2F8;
+constexpr size_t kCom2WriteAt = 100;
+bool g_com2_written = false;
+size_t g_com2_thre_at = 0;  // COM1's bytes sent when COM2's THRE was seen
+void SendBesideCom2Handler() {
+  sti();
+  for (;;) {
+    const uint8_t iir = inb(Reg(uart::kIir));
+    if (iir & 1) break;
+    if ((iir & 6) != 2) {
+      inb(Reg((iir & 6) == 4 ? uart::kRbrThr : uart::kLsr));
+      continue;
+    }
+    if (g_send_at == kCom2WriteAt && !g_com2_written) {
+      outb(kCom2 + uart::kRbrThr, 'z');
+      g_com2_written = true;
+    } else if (g_com2_written && g_com2_thre_at == 0 && (inb(kCom2 + uart::kLsr) & 0x20)) {
+      g_com2_thre_at = g_send_at;
+    }
+    if (g_send_at < g_send.size()) {
+      outb(Reg(uart::kRbrThr), static_cast<uint8_t>(g_send[g_send_at++]));
+    } else {
+      outb(Reg(uart::kIer), static_cast<uint8_t>(inb(Reg(uart::kIer)) & ~0x02));
+    }
+  }
+  outb(pic::kCommandPort, pic::kEoi);
+}
+
+TEST_F(UartTest, AnotherUartsByteEndsOnTimeWhileOneSendsAtASpeedUp) {
+  for (unsigned speedup : {10000u, 1000000u}) {
+    SCOPED_TRACE(speedup);
+    Boot(speedup, {1, 2});
+    SetDivisor(1);
+    outb(kCom2 + uart::kLcr, 0x80);
+    outb(kCom2 + uart::kRbrThr, 1);
+    outb(kCom2 + uart::kIer, 0);
+    outb(kCom2 + uart::kLcr, 0x03);
+    g_send = std::string(600, 'y');
+    g_send_at = 0;
+    g_com2_written = false;
+    g_com2_thre_at = 0;
+    InstallHandler(SendBesideCom2Handler, 0x02);
+    ASSERT_TRUE(WaitFor([] { return g_send_at == g_send.size() && (inb(Reg(uart::kLsr)) & 0x40); }));
+    // The two lines have the same byte time: COM2's byte has ended by the
+    // time COM1 has sent two more.
+    EXPECT_GT(g_com2_thre_at, kCom2WriteAt);
+    EXPECT_LE(g_com2_thre_at, kCom2WriteAt + 2);
+    HaltFor(100);
+    EXPECT_EQ(line_->Sent(), g_send);
+    EXPECT_EQ(lines_.com[2]->Sent(), "z");
   }
 }
 
