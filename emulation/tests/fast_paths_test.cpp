@@ -10,6 +10,7 @@
 
 #include "emulation/avatar_interpreter.h"
 #include "emulation/tests/fake_screen.h"
+#include "emulation/tests/text_run_cases.h"
 #include "emulation/tone_player.h"
 #include "emulation/video_primitives.h"
 #include "platform/bios.h"
@@ -198,12 +199,7 @@ std::string FeedInRows(Terminal t, const std::string& bytes) {
 // The screen as the hooks left it: the fake screen and its cursor, or
 // video memory and the BIOS cursor.
 std::string ScreenText(bool video) {
-  if (video) {
-    uint8_t column = 0, row = 0;
-    pc::bios::CursorPos(column, row);
-    return std::string(reinterpret_cast<const char*>(pc::FarPtr(0xB800, 0)), 80 * 25 * 2) +
-           std::to_string(column) + "," + std::to_string(row);
-  }
+  if (video) return VideoAndCursor();
   std::string t(reinterpret_cast<const char*>(Screen().cells), sizeof Screen().cells);
   return t + std::to_string(Screen().cursorX) + "," + std::to_string(Screen().cursorY);
 }
@@ -213,37 +209,14 @@ TEST(FastPaths, TextRunsLeaveWhatByteByByteLeaves) {
   // it (cells and cursor moves clipped one by one), without the cursor, and
   // for the window writer each wrap mode with insert, the other writing
   // directions and a locked cursor.
-  struct Setup {
-    const char* name;
-    void (*apply)();
-  };
-  const Setup setups[] = {
-      {"80 x 25", [] {}},
-      {"40 x 10", [] { EmuSetScreenSize(40, 10); }},
-      {"90 x 30", [] { EmuSetScreenSize(90, 30); }},
-      {"no cursor", [] { emu::Window0().cursorOwner = 0; }},
-      {"wrap 1", [] { emu::Window0().modes = 1; }},
-      {"wrap 2, insert", [] { emu::Window0().modes = 2 | emu::mode::kInsert; }},
-      {"no wrap", [] { emu::Window0().modes = 3; }},
-      {"right to left", [] { emu::Window0().modes = emu::mode::kReversed; }},
-      {"top to bottom", [] { emu::Window0().modes = emu::mode::kVertical; }},
-      {"cursor locked", [] { emu::Window0().cursorLock = 1; }},
-  };
-  static const std::string kText[] = {"The quick brown fox ", std::string(79, 'x'), std::string(81, '\xdb'),
-                                      "\x1c\x1d\x1e\x1f", "\r\n", "\x1b[1;33m", "\x1b[30C", "\x1b[24;70H",
-                                      "\x1b[6n", "\x16\x01\x1e", "\x1b[2J", "\t", "\b",
-                                      "\x16\x08\x05\x46", "\x16\x09", "\x16\x16\x01\x1f\x03\x0a\x0c\x3c",
-                                      "\x16\x17\x01", "\x16\x17\x00", "\x16\x0f", "\x16\x22", "\x16\x23",
-                                      "\x16\x24", "\x16\x1e", "\x16\x1f", "\x16\x29", "\x16\x28",
-                                      "\x16\x2f[", "\x16\x2f]"};
   std::mt19937 random(7);
-  std::uniform_int_distribution<size_t> pick(0, std::size(kText) - 1);
-  for (const Setup& setup : setups) {
+  std::uniform_int_distribution<size_t> pick(0, std::size(kTextRunPieces) - 1);
+  for (const TextRunSetup& setup : kTextRunSetups) {
     for (Terminal t : {Terminal::kAnsi, Terminal::kAvt1Ansi, Terminal::kAvt0, Terminal::kAvt1, Terminal::kTty}) {
       for (bool video : {false, true}) {
         for (int i = 0; i < 20; ++i) {
           std::string bytes;
-          while (bytes.size() < 400u + i * 100u) bytes += kText[pick(random)];
+          while (bytes.size() < 400u + i * 100u) bytes += kTextRunPieces[pick(random)];
           // Byte by byte, in runs, in the rows EmuTextRowRoom promises.
           std::string screens[3], states[3], broken;
           for (int runs = 0; runs < 3; ++runs) {

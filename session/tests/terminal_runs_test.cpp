@@ -15,6 +15,7 @@
 
 #include "emulation/emu_state.h"
 #include "emulation/emulation.h"
+#include "emulation/tests/text_run_cases.h"
 #include "emulation/video_primitives.h"
 #include "platform/bios.h"
 #include "platform/keyboard.h"
@@ -29,6 +30,11 @@
 
 namespace tolvan {
 namespace {
+
+using test::kTextRunPieces;
+using test::kTextRunSetups;
+using test::TextRunSetup;
+using test::VideoAndCursor;
 
 // ANSI art with the sequences a pass must not tear apart: cursor reports
 // whose replies bring input, ZModem and presentation starts that come to
@@ -89,19 +95,10 @@ struct Recorded {
   std::string screen, scroll_back;
 };
 
-// Text, rows longer than the screen, controls, and ANSI and AVATAR
-// sequences that move, colour, clear, scroll and change the window's
-// modes (insert, wrap, direction, its size), as random streams of them.
 std::string RandomStream(std::mt19937& random, size_t length) {
-  static const std::string kPieces[] = {
-      "The quick brown fox ", std::string(79, 'x'), std::string(81, '\xdb'), "\x1c\x1d\x1e\x1f", "\r\n",
-      "\x1b[1;33m", "\x1b[30C", "\x1b[24;70H", "\x1b[6n", "\x16\x01\x1e", "\x1b[2J", "\t", "\b", "\r",
-      "\n", std::string(1, '\0'), "\x16\x08\x05\x46", "\x16\x09", "\x16\x16\x01\x1f\x03\x0a\x0c\x3c",
-      "\x16\x17\x01", std::string("\x16\x17\x00", 3), "\x16\x0f", "\x16\x22", "\x16\x23", "\x16\x24",
-      "\x16\x1e", "\x16\x1f", "\x16\x29", "\x16\x28", "\x16\x2f[", "\x16\x2f]"};
-  std::uniform_int_distribution<size_t> pick(0, std::size(kPieces) - 1);
+  std::uniform_int_distribution<size_t> pick(0, std::size(kTextRunPieces) - 1);
   std::string s;
-  while (s.size() < length) s += kPieces[pick(random)];
+  while (s.size() < length) s += kTextRunPieces[pick(random)];
   return s;
 }
 
@@ -153,15 +150,8 @@ class TerminalRunsTest : public TerminalFixture {
     }
   }
 
-  static std::string ScreenNow() {
-    uint8_t column = 0, row = 0;
-    pc::bios::CursorPos(column, row);
-    return std::string(reinterpret_cast<const char*>(pc::FarPtr(0xB800, 0)), 80 * 25 * 2) +
-           std::to_string(column) + "," + std::to_string(row);
-  }
-
   Recorded Left() {
-    Recorded r{ScreenNow(), {}};
+    Recorded r{VideoAndCursor(), {}};
     FlushScrollBack();
     r.scroll_back = File(kScrollBackFileName);
     CloseScrollBack();
@@ -301,24 +291,8 @@ TEST_F(TerminalRunsTest, RecordedTextDrawnInRunsLeavesWhatByteByByteLeaves) {
   // in windows smaller and larger than the screen, without the cursor, in
   // each wrap mode, with insert, the other writing directions and a locked
   // cursor; the long streams fill the recording's blocks.
-  struct Setup {
-    const char* name;
-    void (*apply)();
-  };
-  const Setup setups[] = {
-      {"80 x 25", [] {}},
-      {"40 x 10", [] { EmuSetScreenSize(40, 10); }},
-      {"90 x 30", [] { EmuSetScreenSize(90, 30); }},
-      {"no cursor", [] { emu::Window0().cursorOwner = 0; }},
-      {"wrap 1", [] { emu::Window0().modes = 1; }},
-      {"wrap 2, insert", [] { emu::Window0().modes = 2 | emu::mode::kInsert; }},
-      {"no wrap", [] { emu::Window0().modes = 3; }},
-      {"right to left", [] { emu::Window0().modes = emu::mode::kReversed; }},
-      {"top to bottom", [] { emu::Window0().modes = emu::mode::kVertical; }},
-      {"cursor locked", [] { emu::Window0().cursorLock = 1; }},
-  };
   std::mt19937 random(11);
-  for (const Setup& setup : setups) {
+  for (const TextRunSetup& setup : kTextRunSetups) {
     // ANSI, AVT1/ANSI, AVT0, AVT1, TTY
     for (uint8_t type : {uint8_t{6}, uint8_t{5}, uint8_t{2}, uint8_t{4}, uint8_t{1}}) {
       for (size_t length : {size_t{300}, size_t{1500}, size_t{12000}}) {
@@ -360,7 +334,7 @@ TEST_F(TerminalRunsTest, AFullDiskStopsTheRecordingAfterTheSameByteAsByteByByte)
     StartRecording(6, [] {});
     screen_.Then([&] {
       EXPECT_TRUE(screen_.Contains("SCRBUFF.SCR could not be written")) << screen_.Dump();
-      under_box[runs] = ScreenNow();
+      under_box[runs] = VideoAndCursor();
       screen_.Enter();
     });
     {
