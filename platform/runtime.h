@@ -144,6 +144,8 @@ class TextFile {
   uint16_t Flush();
   uint16_t Close();
   bool IsOpen() const { return open_; }
+  // Output bytes that fit before the buffer is next written out (at least 1).
+  size_t RoomInBuffer() const { return buffer_limit_ - buffer_.size(); }
 
  private:
   std::string path_;

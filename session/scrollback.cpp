@@ -3,11 +3,11 @@
 // now left behind the cursor is written; CR and NUL end a line.
 //
 // The file is written in blocks and written out before any child program
-// starts (the scroll-back viewer reads it while it stays open). The bytes
-// the block holds are counted here, so that a run's record can end where
-// the block is written out. A write that fails (a full disk) stops the
-// recording with a message box and the session goes on; what was recorded
-// stays for Alt-B. The file is deleted on every way out, a signal included.
+// starts (the scroll-back viewer reads it while it stays open); a run's
+// record can end where the block is written out. A write that fails (a full
+// disk) stops the recording with a message box and the session goes on;
+// what was recorded stays for Alt-B. The file is deleted on every way out,
+// a signal included.
 #include "session/scrollback.h"
 
 #include <algorithm>
@@ -34,7 +34,6 @@ struct ScrollBack {
   bool on = false;         // the file exists (until the program ends)
   bool recording = false;  // what arrives and is typed goes into it
   uint8_t last_column = 0;
-  size_t in_block = 0;  // bytes waiting in the file's block, as TextFile keeps them
 };
 ScrollBack g_scroll;
 
@@ -43,7 +42,6 @@ void ForgetScrollBack() {
   if (g_scroll.file.IsOpen()) g_scroll.file.Close();
   g_scroll.on = g_scroll.recording = false;
   g_scroll.last_column = 0;
-  g_scroll.in_block = 0;
 }
 const bool g_hooked = (pc::AtMachineReset(ForgetScrollBack), true);
 
@@ -56,25 +54,15 @@ void StopRecording() {
   box.Show();
 }
 
-// What a write of count bytes leaves in the block: it is written out once
-// it holds kBlockBytes or more, all but the bytes beyond a whole block.
-void Written(size_t count) {
-  g_scroll.in_block += count;
-  if (g_scroll.in_block >= kBlockBytes) g_scroll.in_block %= kBlockBytes;
-}
-
 void Put(std::string_view bytes) {
   if (!g_scroll.recording) return;
-  Written(bytes.size());
   if (g_scroll.file.Write(bytes) != 0) StopRecording();
 }
 
 void Put(char c) { Put(std::string_view(&c, 1)); }
 
 void PutLineEnd() {
-  if (!g_scroll.recording) return;
-  Written(2);
-  if (g_scroll.file.WriteLn() != 0) StopRecording();
+  if (g_scroll.recording && g_scroll.file.WriteLn() != 0) StopRecording();
 }
 
 // On every way out of the program.
@@ -94,7 +82,6 @@ void OpenScrollBack() {
   g_scroll.file.SetBuffer(kBlockBytes);
   g_scroll.on = g_scroll.recording = true;
   g_scroll.last_column = 0;
-  g_scroll.in_block = 0;
   pc::AddExitProc(EraseScrollBack);
   pc::dos::AddChildStartProc(FlushScrollBack);
 }
@@ -135,14 +122,12 @@ void RecordReceivedRow(size_t count) {
   if (n > 0) Put(std::string_view(row, n));
 }
 
-size_t ScrollBackRoomInBlock() { return kBlockBytes - g_scroll.in_block; }
+size_t ScrollBackRoomInBlock() { return g_scroll.file.RoomInBuffer(); }
 
 void RecordTyped(uint8_t c) { Put(static_cast<char>(c)); }
 
 void FlushScrollBack() {
-  if (!g_scroll.recording) return;
-  g_scroll.in_block = 0;
-  if (g_scroll.file.Flush() != 0) StopRecording();
+  if (g_scroll.recording && g_scroll.file.Flush() != 0) StopRecording();
 }
 
 void ShowScrollBack() {
